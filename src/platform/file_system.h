@@ -1,0 +1,63 @@
+// FileSystem: files, folders and the known folders of the installer.
+//
+// Known folders (where Windows has "Program Files", the user's temp folder and the
+// desktop) come from a KnownFolders record so that a test Env can root them in a
+// temporary folder. Default() fills it from the real system:
+//   program files: /opt when running as root, else ~/.local/opt;
+//   temp: $TMPDIR, else $XDG_RUNTIME_DIR, else /tmp/velmora-<uid> (created 0700 and
+//         refused unless owned by us with no group/other access);
+//   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop.
+// All methods are thread-safe and never throw; failures give false / -1 / empty.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct KnownFolders {
+  std::wstring programFiles;
+  std::wstring userTemp;
+  std::wstring desktop;
+  std::wstring executablePath;  // full path of the running executable
+};
+
+class FileSystem {
+ public:
+  explicit FileSystem(KnownFolders folders);
+  static KnownFolders SystemKnownFolders();
+
+  const std::wstring& ProgramFilesDir() const { return folders_.programFiles; }
+  // Ensures the private temp folder exists (0700, owned by us); empty when unsafe.
+  std::wstring UserTempDir() const;
+  const std::wstring& DesktopDir() const { return folders_.desktop; }
+  const std::wstring& ExecutablePath() const { return folders_.executablePath; }
+  // Folder of the running executable, without a trailing separator.
+  std::wstring ExecutableDir() const;
+
+  // Creates `path` and all missing parents; true when it exists as a folder afterwards.
+  bool CreateDirectories(const std::wstring& path) const;
+  bool Exists(const std::wstring& path) const;
+  bool IsDirectory(const std::wstring& path) const;
+  // Size in bytes, -1 when missing or not a regular file.
+  int64_t FileSize(const std::wstring& path) const;
+  // Removes a file or an empty folder; true when it is gone afterwards.
+  bool Remove(const std::wstring& path) const;
+  // Absolute, normalised form ("." and ".." folded, symlinks of existing parts resolved).
+  std::wstring LongPath(const std::wstring& path) const;
+  // Free bytes for an unprivileged user on the file system of the nearest existing
+  // ancestor of `path`; -1 when none can be examined.
+  int64_t FreeBytes(const std::wstring& path) const;
+  // Names of the entries of `folder` in listing order (no "." or ".."), files and folders.
+  std::vector<std::wstring> ListFolder(const std::wstring& folder) const;
+  // Whole file as bytes; false when it cannot be read.
+  bool ReadFile(const std::wstring& path, std::string* bytes) const;
+  // Writes atomically (temp file, fsync, rename); false on any failure, the old file kept.
+  bool WriteFileAtomic(const std::wstring& path, const std::string& bytes) const;
+
+ private:
+  KnownFolders folders_;
+};
+
+}  // namespace platform

@@ -1,0 +1,20 @@
+// Paths: the program keeps paths as wide strings (as the rest of its texts) and
+// hands them to the OS as UTF-8. The separator is '/'; where the installer joins
+// a folder and a name it uses kPathSeparator.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+inline constexpr wchar_t kPathSeparator = L'/';
+
+// UTF-8 bytes of a wide path for the OS; invalid code points become U+FFFD.
+std::string ToNativePath(const std::wstring& path);
+// Wide form of a path the OS gave us (UTF-8; invalid bytes become U+FFFD).
+std::wstring FromNativePath(const std::string& path);
+
+// `folder` + separator + `name`, without doubling a separator already there.
+std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+}  // namespace platform

@@ -1,0 +1,60 @@
+#include "support/test_env.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "platform/paths.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "dltest-XXXXXX").string();
+  char* made = mkdtemp(pattern.data());
+  path_ = made ? made : "";
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+}
+
+std::wstring TempDir::wpath() const { return platform::FromNativePath(path_); }
+
+TestEnv::TestEnv() {
+  platform::KnownFolders folders;
+  folders.programFiles = RootPath("opt");
+  folders.userTemp = RootPath("tmp");
+  folders.desktop = RootPath("Desktop");
+  folders.executablePath = RootPath("bin/velmora-downloader");
+  std::filesystem::create_directories(root_.path() + "/bin");
+
+  auto os = std::make_unique<FakeOsInfo>();
+  os->record.sysname = "Linux";
+  os->record.release = "6.1.0-test";
+  os->record.machine = "x86_64";
+  os->record.prettyName = "Debian GNU/Linux 12 (bookworm)";
+  os->record.id = "debian";
+  os->record.versionId = "12";
+  os_ = os.get();
+
+  platform::EnvParts parts = platform::Env::SystemParts();
+  parts.files = std::make_unique<platform::FileSystem>(folders);
+  parts.registry = std::make_unique<platform::RegistryStore>(RootPath("registry"));
+  parts.os = std::move(os);
+  env_ = std::make_unique<platform::Env>(std::move(parts));
+}
+
+std::wstring TestEnv::RootPath(const std::string& relative) const {
+  return platform::FromNativePath(root_.path() + "/" + relative);
+}
+
+static std::string FromEnvironment(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+std::string SourceDir() { return FromEnvironment("DL_SOURCE_DIR"); }
+std::string BinaryDir() { return FromEnvironment("DL_BINARY_DIR"); }
+
+}  // namespace testing_support
