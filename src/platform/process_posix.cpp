@@ -1,0 +1,359 @@
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kFileManagerWaitMs = 5000;
+
+// The user we act for when running as root on someone's behalf.
+struct UserIdentity {
+  uid_t uid;
+  gid_t gid;
+  std::vector<gid_t> groups;
+  std::string name, home, shell;
+};
+
+std::optional<uid_t> ParseUid(const char* text) {
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  unsigned long value = strtoul(text, &end, 10);
+  if (errno != 0 || *end != '\0' || text[0] == '-' || value == 0 || value >= UINT_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<uid_t>(value);
+}
+
+std::optional<UserIdentity> LoggedOnUser() {
+  if (geteuid() != 0) return std::nullopt;
+  std::optional<uid_t> uid = ParseUid(getenv("SUDO_UID"));
+  if (!uid) uid = ParseUid(getenv("PKEXEC_UID"));
+  if (!uid) return std::nullopt;
+  std::vector<char> buffer(16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    return std::nullopt;
+  }
+  UserIdentity user{entry.pw_uid, entry.pw_gid, {}, entry.pw_name, entry.pw_dir, entry.pw_shell};
+  int count = 64;
+  user.groups.resize(count);
+  if (getgrouplist(entry.pw_name, entry.pw_gid, user.groups.data(), &count) < 0) {
+    user.groups.resize(count);
+    getgrouplist(entry.pw_name, entry.pw_gid, user.groups.data(), &count);
+  }
+  user.groups.resize(std::max(count, 0));
+  return user;
+}
+
+// Our environment with the identity variables of `user` in place of ours.
+std::vector<std::string> EnvironmentFor(const std::optional<UserIdentity>& user) {
+  static const char* kReplaced[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "SUDO_",
+                                    "PKEXEC_UID="};
+  std::vector<std::string> vars;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    bool replaced = user && std::any_of(std::begin(kReplaced), std::end(kReplaced),
+                                        [&](const char* prefix) {
+                                          return strncmp(*entry, prefix, strlen(prefix)) == 0;
+                                        });
+    if (!replaced) vars.emplace_back(*entry);
+  }
+  if (user) {
+    vars.push_back("HOME=" + user->home);
+    vars.push_back("USER=" + user->name);
+    vars.push_back("LOGNAME=" + user->name);
+    vars.push_back("SHELL=" + user->shell);
+  }
+  return vars;
+}
+
+bool IsExecutableFile(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The file to exec: bare names from PATH, relative paths against our working folder.
+int ResolveProgram(const std::string& program, std::string* path) {
+  if (program.empty()) return ENOENT;
+  if (program.find('/') == std::string::npos) {
+    const char* searchPath = getenv("PATH");
+    std::string dirs = searchPath ? searchPath : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= dirs.size()) {
+      size_t end = std::min(dirs.find(':', start), dirs.size());
+      std::string dir = dirs.substr(start, end - start);
+      if (!dir.empty() && dir[0] == '/' && IsExecutableFile(dir + "/" + program)) {
+        *path = dir + "/" + program;
+        return 0;
+      }
+      start = end + 1;
+    }
+    return ENOENT;
+  }
+  if (program[0] == '/') {
+    *path = program;
+    return 0;
+  }
+  char cwd[PATH_MAX];
+  if (getcwd(cwd, sizeof cwd) == nullptr) return errno;
+  *path = std::string(cwd) + "/" + program;
+  return 0;
+}
+
+int AddExecuteBits(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return errno;
+  mode_t mode = info.st_mode & 07777;
+  // Execute wherever read is allowed, so nothing becomes runnable for someone who
+  // could not read it before.
+  mode |= S_IXUSR | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
+  return chmod(path.c_str(), mode) == 0 ? 0 : errno;
+}
+
+std::vector<char*> PointersTo(std::vector<std::string>& strings) {
+  std::vector<char*> pointers;
+  for (std::string& s : strings) pointers.push_back(s.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// Everything the child needs, prepared before fork: after it only async-signal-safe
+// calls are allowed.
+struct LaunchPlan {
+  std::string path;
+  std::vector<std::string> argv, envp;
+  std::string workingFolder;
+  std::optional<UserIdentity> user;
+};
+
+[[noreturn]] void RunChild(LaunchPlan& plan, char** argv, char** envp, int errorPipe) {
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  signal(SIGPIPE, SIG_DFL);
+  bool ok = true;
+  if (plan.user) {
+    ok = setgroups(plan.user->groups.size(), plan.user->groups.data()) == 0 &&
+         setgid(plan.user->gid) == 0 && setuid(plan.user->uid) == 0;
+  }
+  if (ok && !plan.workingFolder.empty()) ok = chdir(plan.workingFolder.c_str()) == 0;
+  if (ok) execve(plan.path.c_str(), argv, envp);
+  int error = errno;
+  ssize_t ignored = write(errorPipe, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
+int Launch(LaunchPlan& plan, pid_t* pid) {
+  std::vector<char*> argv = PointersTo(plan.argv);
+  std::vector<char*> envp = PointersTo(plan.envp);
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  pid_t child = fork();
+  if (child < 0) {
+    int error = errno;
+    close(fds[0]);
+    close(fds[1]);
+    return error;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    RunChild(plan, argv.data(), envp.data(), fds[1]);
+  }
+  close(fds[1]);
+  int childError = 0;
+  ssize_t got;
+  do {
+    got = read(fds[0], &childError, sizeof childError);
+  } while (got < 0 && errno == EINTR);
+  close(fds[0]);
+  if (got == static_cast<ssize_t>(sizeof childError)) {
+    waitpid(child, nullptr, 0);
+    return childError;
+  }
+  *pid = child;
+  return 0;
+}
+
+std::wstring BaseName(const std::wstring& path) {
+  size_t slash = path.rfind(L'/');
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buffer[4096];
+  ssize_t got = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return got > 0 ? std::string(buffer, got) : "";
+}
+
+// The process's executable, else (another user's process) the name it was started as.
+std::wstring ExecutableNameOf(const std::string& procDir) {
+  char target[PATH_MAX];
+  ssize_t length = readlink((procDir + "/exe").c_str(), target, sizeof target - 1);
+  if (length > 0) {
+    std::string path(target, length);
+    const std::string kDeleted = " (deleted)";
+    if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) {
+      path.resize(path.size() - kDeleted.size());
+    }
+    return BaseName(FromNativePath(path));
+  }
+  std::string cmdline = ReadSmallFile(procDir + "/cmdline");
+  return BaseName(FromNativePath(cmdline.substr(0, cmdline.find('\0'))));
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(pid_t pid) : pid_(pid) {}
+
+ChildProcess::~ChildProcess() {
+  if (reaped_) return;
+  pid_t pid = pid_;
+  std::thread([pid] {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+}
+
+ChildProcess::WaitResult ChildProcess::Wait(uint32_t timeoutMs) {
+  if (reaped_) return WaitResult::kExited;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+  WaitResult result;
+  for (;;) {
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      reaped_ = true;
+      exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      result = WaitResult::kExited;
+      break;
+    }
+    if (done < 0 && errno != EINTR) {
+      result = WaitResult::kFailed;
+      break;
+    }
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) {
+      result = WaitResult::kTimedOut;
+      break;
+    }
+    if (pidfd >= 0) {
+      pollfd entry{pidfd, POLLIN, 0};
+      poll(&entry, 1, static_cast<int>(std::min<int64_t>(left.count(), INT_MAX)));
+    } else {  // kernels before 5.3
+      std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(10)));
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return result;
+}
+
+SystemProcesses::SystemProcesses(DesktopTools tools) : tools_(std::move(tools)) {}
+
+int SystemProcesses::Spawn(const SpawnRequest& request, std::unique_ptr<ChildProcess>* child) {
+  std::vector<std::wstring> tokens = SplitCommandLine(request.commandLine);
+  std::wstring program = request.application;
+  if (program.empty() && !tokens.empty()) program = tokens[0];
+  LaunchPlan plan;
+  if (int error = ResolveProgram(ToNativePath(program), &plan.path)) return error;
+  if (request.makeExecutable) {
+    if (int error = AddExecuteBits(plan.path)) return error;
+  }
+  plan.argv.push_back(tokens.empty() || tokens[0].empty() ? plan.path : ToNativePath(tokens[0]));
+  for (size_t i = 1; i < tokens.size(); ++i) plan.argv.push_back(ToNativePath(tokens[i]));
+  plan.workingFolder = ToNativePath(request.workingFolder);
+  if (request.asLoggedOnUser) plan.user = LoggedOnUser();
+  plan.envp = EnvironmentFor(plan.user);
+  pid_t pid = 0;
+  if (int error = Launch(plan, &pid)) return error;
+  *child = std::make_unique<ChildProcess>(pid);
+  return 0;
+}
+
+int SystemProcesses::OpenWithShell(const std::wstring& target) {
+  SpawnRequest request;
+  request.commandLine = QuoteArgument(tools_.opener) + L" " + QuoteArgument(target);
+  request.asLoggedOnUser = true;
+  std::unique_ptr<ChildProcess> child;
+  return Spawn(request, &child);
+}
+
+int SystemProcesses::ShowInFileManager(const std::wstring& path) {
+  // The URI is percent-encoded, so it cannot end the quoted GVariant string early.
+  SpawnRequest request;
+  request.commandLine = QuoteArgument(tools_.dbusCall) +
+                        L" call --session --dest org.freedesktop.FileManager1"
+                        L" --object-path /org/freedesktop/FileManager1"
+                        L" --method org.freedesktop.FileManager1.ShowItems " +
+                        QuoteArgument(L"['" + FileUri(path) + L"']") + L" \"\"";
+  request.asLoggedOnUser = true;
+  std::unique_ptr<ChildProcess> child;
+  if (Spawn(request, &child) == 0 &&
+      child->Wait(kFileManagerWaitMs) == ChildProcess::WaitResult::kExited &&
+      child->ExitCode() == 0) {
+    return 0;
+  }
+  size_t slash = path.rfind(L'/');
+  return OpenWithShell(slash == std::wstring::npos ? L"." : path.substr(0, slash + 1));
+}
+
+std::vector<std::wstring> SystemProcesses::RunningExecutableNames() {
+  std::vector<std::wstring> names;
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return names;
+  while (dirent* entry = readdir(proc)) {
+    const char* name = entry->d_name;
+    if (!std::all_of(name, name + strlen(name), [](char c) { return c >= '0' && c <= '9'; })) {
+      continue;
+    }
+    std::wstring exe = ExecutableNameOf(std::string("/proc/") + name);
+    if (!exe.empty()) names.push_back(exe);
+  }
+  closedir(proc);
+  return names;
+}
+
+std::wstring FileUri(const std::wstring& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::wstring uri = L"file://";
+  for (unsigned char c : ToNativePath(path)) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 c == '/' || c == '.' || c == '_' || c == '~' || c == '-';
+    if (plain) {
+      uri.push_back(c);
+    } else {
+      uri += {L'%', static_cast<wchar_t>(kHex[c >> 4]), static_cast<wchar_t>(kHex[c & 15])};
+    }
+  }
+  return uri;
+}
+
+}  // namespace platform
