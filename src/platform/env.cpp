@@ -19,6 +19,7 @@ EnvParts Env::SystemParts() {
   parts.os = std::make_unique<SystemOsInfo>();
   parts.resources = std::make_unique<Resources>(Resources::LinkedTable());
   parts.display = std::make_unique<HeadlessDisplay>();
+  parts.processes = std::make_unique<SystemProcesses>();
   return parts;
 }
 

@@ -12,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/file_system.h"
 #include "platform/os_info.h"
+#include "platform/process.h"
 #include "platform/registry_store.h"
 #include "platform/resources.h"
 
@@ -24,6 +25,7 @@ struct EnvParts {
   std::unique_ptr<OsInfo> os;
   std::unique_ptr<Resources> resources;
   std::unique_ptr<Display> display;
+  std::unique_ptr<Processes> processes;
 };
 
 class Env {
@@ -43,6 +45,7 @@ class Env {
   OsInfo& os() const { return *parts_.os; }
   const Resources& resources() const { return *parts_.resources; }
   Display& display() const { return *parts_.display; }
+  Processes& processes() const { return *parts_.processes; }
 
   // The window host replaces the headless display with the real monitor's.
   void SetDisplay(std::unique_ptr<Display> display);
