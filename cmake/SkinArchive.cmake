@@ -61,9 +61,11 @@ function(dl_define_skin_archive)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources ${DL_SKIN_STAGE}
     ${commands}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${DL_SKIN_ZIP}
-    COMMAND ${CMAKE_COMMAND} -E tar cf ${DL_SKIN_ZIP} --format=zip --mtime=2026-01-01
+    # The stage is removed and made anew above, so it cannot be the working directory.
+    COMMAND ${CMAKE_COMMAND} -E chdir ${DL_SKIN_STAGE}
+            ${CMAKE_COMMAND} -E tar cf ${DL_SKIN_ZIP} --format=zip --mtime=2026-01-01
             --files-from=${CMAKE_BINARY_DIR}/skin-members.txt
-    WORKING_DIRECTORY ${DL_SKIN_STAGE}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS ${depends} ${extraTargets}
     COMMENT "Packing the skin archive"
     VERBATIM)
