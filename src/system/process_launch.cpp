@@ -1,0 +1,77 @@
+#include "system/process_launch.h"
+
+#include <string>
+
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+
+namespace FuntionImpl {
+namespace {
+
+void ReportStartError(EventTracker& events, const std::string& code) {
+  events.TrackEvent("Other", "StartWindowError", code, false);
+}
+
+// From after the opening quote up to and including the last separator.
+std::wstring WorkingFolderOf(const std::wstring& command) {
+  size_t last = command.rfind(platform::kPathSeparator);
+  if (last == std::wstring::npos || last < 1) return L"";
+  return command.substr(1, last);
+}
+
+int StartDirectly(platform::Env& env, EventTracker& events, const std::wstring& command) {
+  platform::SpawnRequest request;
+  request.commandLine = command;
+  request.workingFolder = WorkingFolderOf(command);
+  std::unique_ptr<platform::ChildProcess> child;
+  int error = env.processes().Spawn(request, &child);
+  if (error == 0) return 0;
+  std::string text = "CreateProcess failed3 (" + std::to_string(error) + ")";
+  LOG(INFO) << text.substr(0, 255);
+  ReportStartError(events, std::to_string(error));
+  return -1;
+}
+
+// Our stand-in for handing the program to the desktop shell: it runs with the rights
+// of the user we act for, not ours.
+int StartAsLoggedOnUser(platform::Env& env, EventTracker& events, const std::wstring& command) {
+  std::wstring path = command.size() >= 2 ? command.substr(1, command.size() - 2) : L"";
+  if (!env.files().Exists(path)) {
+    LOG(INFO) << " CreateProcess failed1 (" << 2 << ")";
+    ReportStartError(events, "2");
+    return -1;
+  }
+  platform::SpawnRequest request;
+  request.commandLine = command;
+  request.asLoggedOnUser = true;
+  std::unique_ptr<platform::ChildProcess> child;
+  unsigned error = static_cast<unsigned>(env.processes().Spawn(request, &child));
+  if (error == 0) return 0;
+  LOG(INFO) << " CreateProcess failed2 (" << error << ")";
+  ReportStartError(events, std::to_string(error));
+  return -1;
+}
+
+}  // namespace
+
+int StartTargetMainExe(platform::Env& env, EventTracker& events, const std::wstring& command,
+                       int adminFlag) {
+  return adminFlag != 0 ? StartDirectly(env, events, command)
+                        : StartAsLoggedOnUser(env, events, command);
+}
+
+std::wstring findFileInFolder(platform::Env& env, const std::wstring& folder,
+                              const std::wstring& name) {
+  platform::FileSystem& files = env.files();
+  for (const std::wstring& entry : files.ListFolder(folder)) {
+    std::wstring subFolder = folder + entry + platform::kPathSeparator;
+    if (!files.IsDirectory(subFolder)) continue;
+    std::wstring candidate = subFolder + name;
+    if (files.Exists(candidate)) return candidate;
+    std::wstring found = findFileInFolder(env, subFolder, name);
+    if (!found.empty()) return found;
+  }
+  return L"";
+}
+
+}  // namespace FuntionImpl

@@ -1,0 +1,28 @@
+// Starting the installed product, and finding its executable below a folder.
+//
+// Stateless free functions; the Env and the event sink are the caller's, so these
+// are as thread-safe as those.
+#pragma once
+
+#include <string>
+
+#include "event_tracker.h"
+#include "platform/env.h"
+
+namespace FuntionImpl {
+
+// Starts the product. `command` is its executable path in double quotes. A non-zero
+// `adminFlag` starts it directly with our rights in the folder of the executable; zero
+// starts it with the rights of the logged-on user (on whose behalf we may run as
+// root). Does not wait for it. 0 when the start was handed over, -1 on failure (then
+// logged and reported as a "StartWindowError" event).
+int StartTargetMainExe(platform::Env& env, EventTracker& events, const std::wstring& command,
+                       int adminFlag);
+
+// The path of the first file called `name` in the sub-folders of `folder` (which
+// ends with a separator), depth-first in listing order; files directly in `folder`
+// are not examined. Empty when there is none.
+std::wstring findFileInFolder(platform::Env& env, const std::wstring& folder,
+                              const std::wstring& name);
+
+}  // namespace FuntionImpl

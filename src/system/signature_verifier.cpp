@@ -1,0 +1,37 @@
+#include "system/signature_verifier.h"
+
+#include <openssl/err.h>
+
+#include "build_settings.h"
+#include "platform/diag_log.h"
+#include "system/appended_signature.h"
+#include "system/authenticode.h"
+#include "system/signed_file.h"
+
+namespace trust {
+
+SignatureVerifier::SignatureVerifier(std::unique_ptr<TrustAnchors> anchors)
+    : anchors_(std::move(anchors)) {}
+
+std::unique_ptr<SignatureVerifier> SignatureVerifier::ForBuild() {
+  std::unique_ptr<TrustAnchors> anchors = TrustAnchors::Load(settings::kCodesignTrustFile);
+  if (!anchors) {
+    LOG(INFO) << " Code-signing trust file unreadable: " << settings::kCodesignTrustFile;
+    anchors = TrustAnchors::Empty();
+  }
+  return std::make_unique<SignatureVerifier>(std::move(anchors));
+}
+
+Result SignatureVerifier::Verify(const std::wstring& path) const {
+  int error = 0;
+  std::unique_ptr<SignedFile> file = SignedFile::Open(path, &error);
+  if (!file) return Result{FromErrno(error), FromErrno(error)};
+  PeLayout layout;
+  Result result = ReadPeLayout(*file, &layout) ? VerifyAuthenticode(*file, layout, *anchors_)
+                                               : VerifyAppendedSignature(*file, *anchors_);
+  // OpenSSL's reasons are in the status; none may linger on this thread.
+  ERR_clear_error();
+  return result;
+}
+
+}  // namespace trust
