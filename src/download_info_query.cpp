@@ -1,0 +1,130 @@
+#include "download_info_query.h"
+
+#include <string>
+
+#include "libcurl_tool.h"
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr uint32_t kStartDelayMs = 1000;
+constexpr int kCompanionAttempts = 3;
+
+bool CompanionListsComplete(InstallWindowState& window) {
+  std::lock_guard<std::mutex> lock(window.companionMutex);
+  size_t count = window.companionNames.size();
+  if (window.companionUrls.size() != count || window.companionPaths.size() != count) return false;
+  for (size_t i = 0; i < count; ++i) {
+    if (window.companionUrls[i].empty() || window.companionPaths[i].empty()) return false;
+  }
+  return true;
+}
+
+// The file name a companion URL ends in; empty when it ends in "/" or names no
+// file ("." and ".." would make the path a folder of ours).
+std::wstring CompanionFileName(const std::wstring& url) {
+  size_t slash = url.rfind(L'/');
+  std::wstring name = slash == std::wstring::npos ? url : url.substr(slash + 1);
+  if (name == L"." || name == L"..") return std::wstring();
+  return name;
+}
+
+struct CompanionEntry {
+  std::wstring url;
+  std::wstring path;
+};
+
+// Up to three attempts at one companion's download URL; an empty entry when all fail.
+CompanionEntry QueryCompanion(CLibcurlTool& tool, const std::string& address, int number,
+                              const std::wstring& workingFolder) {
+  const std::string tag = " GetSubProgram" + std::to_string(number);
+  for (int attempt = 0; attempt < kCompanionAttempts; ++attempt) {
+    LOG(INFO) << tag << " begin: " << attempt << "/" << kCompanionAttempts;
+    std::string body;
+    tool.httpGetString(address, &body, true);
+    if (body.empty()) continue;
+    LOG(INFO) << tag << " ok: " << body.size();
+    std::wstring url = CConfigure::getDownloadUrlFromXml(body);
+    if (url.empty()) continue;
+    LOG(INFO) << tag << " ok: " << url.size();
+    std::wstring name = CompanionFileName(url);
+    if (name.empty()) continue;
+    LOG(INFO) << tag << " ok: " << name.size();
+    return CompanionEntry{url, platform::JoinPath(workingFolder, name)};
+  }
+  return CompanionEntry{};
+}
+
+void AppendCompanion(InstallWindowState& window, const CompanionEntry& entry) {
+  std::lock_guard<std::mutex> lock(window.companionMutex);
+  window.companionUrls.push_back(entry.url);
+  window.companionPaths.push_back(entry.path);
+}
+
+}  // namespace
+
+CompanionIds CompanionSoftwareIds(int downloaderId) {
+  if (downloaderId == 277) return CompanionIds{302, 304};
+  if (downloaderId == 278) return CompanionIds{303, 305};
+  return CompanionIds{0, 0};
+}
+
+int AsyncGetCbsInfo(CConfigure& config, InstallWindowState& window) {
+  config.services().env->clock().SleepMs(kStartDelayMs);
+  std::optional<std::string> element = config.fetchDownloadInfoXml(false);
+  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  if (window.installStarted) {
+    LOG(INFO) << " GetDownloaderInfo(Async) abandon";
+    return 0;
+  }
+  if (element) config.storeDownloadInfoXml(std::move(*element));
+  config.parseDownloadInfoXml();
+  return 0;
+}
+
+int GetSubProgramInfo(CConfigure& config, InstallWindowState& window) {
+  const ConfigureServices& services = config.services();
+  services.env->clock().SleepMs(kStartDelayMs);
+  int downloaderId;
+  {
+    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    downloaderId = config.Downloader_id;
+  }
+  CompanionIds ids = CompanionSoftwareIds(downloaderId);
+  if (ids.first == 0) return 0;
+  if (CompanionListsComplete(window)) return 0;
+
+  bool wow64 = services.system->isWow64();
+  const std::string addresses[] = {MakeCompanionInfoAddress(services.hosts, wow64, ids.first),
+                                   MakeCompanionInfoAddress(services.hosts, wow64, ids.second)};
+  CLibcurlTool tool(services.curl);
+  {
+    std::lock_guard<std::mutex> lock(window.companionMutex);
+    window.companionUrls.clear();
+    window.companionPaths.clear();
+  }
+  for (int i = 0; i < 2; ++i) {
+    AppendCompanion(window, QueryCompanion(tool, addresses[i], i + 1, window.workingFolder));
+  }
+  return 0;
+}
+
+int LoadConfigureForInstall(CConfigure& config, InstallWindowState& window,
+                            const LabelSource& layout) {
+  bool loaded;
+  {
+    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    window.installStarted = true;
+    loaded = config.loadState == 2;
+  }
+  if (!loaded) {
+    config.getDownloadInfoXml(true);
+    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    config.parseDownloadInfoXml();
+    if (config.loadState != 2) config.loadFromLayout(layout);
+  }
+  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  if (config.loadState == 2) config.printContent();
+  return config.loadState;
+}
