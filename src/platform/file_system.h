@@ -27,6 +27,8 @@ class FileSystem {
  public:
   explicit FileSystem(KnownFolders folders);
   static KnownFolders SystemKnownFolders();
+  // The user's home folder: $HOME, else the password database's entry; empty when unknown.
+  static std::wstring HomeDir();
 
   const std::wstring& ProgramFilesDir() const { return folders_.programFiles; }
   // Ensures the private temp folder exists (0700, owned by us); empty when unsafe.

@@ -1,0 +1,257 @@
+#include "platform/file_system.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+
+namespace platform {
+namespace {
+
+std::string Environment(const char* name) {
+  const char* value = getenv(name);
+  return value ? value : "";
+}
+
+// Owned by us, a real folder (not a link to one), no access for group or others.
+bool IsPrivateFolder(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
+         (info.st_mode & 077) == 0;
+}
+
+// $TMPDIR or $XDG_RUNTIME_DIR when they name a private folder; otherwise our own
+// folder under /tmp, so that nothing lands directly in the shared /tmp.
+std::wstring SystemTempFolder() {
+  for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
+    std::string value = Environment(name);
+    if (value.empty() || value[0] != '/') continue;
+    if (IsPrivateFolder(value)) return FromNativePath(value);
+    LOG(INFO) << " " << name << " is not a private folder, not used: " << value;
+  }
+  return L"/tmp/velmora-" + std::to_wstring(geteuid());
+}
+
+// XDG_DESKTOP_DIR of user-dirs.dirs ("$HOME/Desktop" or an absolute path); empty when unset.
+std::string DesktopFromUserDirs(const std::string& home) {
+  std::string config = Environment("XDG_CONFIG_HOME");
+  if (config.empty() || config[0] != '/') config = home + "/.config";
+  std::ifstream in(config + "/user-dirs.dirs");
+  const std::string key = "XDG_DESKTOP_DIR=\"";
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind(key, 0) != 0) continue;
+    size_t end = line.find('"', key.size());
+    if (end == std::string::npos) return {};
+    std::string value = line.substr(key.size(), end - key.size());
+    if (value.rfind("$HOME", 0) == 0) return home + value.substr(5);
+    return value[0] == '/' ? value : std::string();
+  }
+  return {};
+}
+
+std::wstring SystemExecutablePath() {
+  std::string buffer(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
+  if (length <= 0 || static_cast<size_t>(length) >= buffer.size()) return {};
+  buffer.resize(static_cast<size_t>(length));
+  return FromNativePath(buffer);
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    written += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Creates a new file beside `target` that no one else can have opened.
+int CreateTempBeside(const std::string& target, std::string* tempPath) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    *tempPath = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void SyncFolderOf(const std::string& path) {
+  std::string folder = std::filesystem::path(path).parent_path().string();
+  int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+FileSystem::FileSystem(KnownFolders folders) : folders_(std::move(folders)) {}
+
+std::wstring FileSystem::HomeDir() {
+  std::string home = Environment("HOME");
+  if (!home.empty()) return FromNativePath(home);
+  struct passwd entry;
+  struct passwd* found = nullptr;
+  std::string buffer(16384, '\0');
+  if (getpwuid_r(geteuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
+    return {};
+  }
+  return FromNativePath(found->pw_dir);
+}
+
+KnownFolders FileSystem::SystemKnownFolders() {
+  std::wstring home = HomeDir();
+  KnownFolders folders;
+  folders.programFiles = geteuid() == 0 ? L"/opt" : JoinPath(home, L".local/opt");
+  folders.userTemp = SystemTempFolder();
+  std::string desktop = DesktopFromUserDirs(ToNativePath(home));
+  folders.desktop = desktop.empty() ? JoinPath(home, L"Desktop") : FromNativePath(desktop);
+  folders.executablePath = SystemExecutablePath();
+  return folders;
+}
+
+std::wstring FileSystem::UserTempDir() const {
+  if (folders_.userTemp.empty()) return {};
+  std::string path = ToNativePath(folders_.userTemp);
+  if (mkdir(path.c_str(), 0700) != 0 && errno == ENOENT) {
+    CreateDirectories(FromNativePath(std::filesystem::path(path).parent_path().string()));
+    mkdir(path.c_str(), 0700);
+  }
+  if (!IsPrivateFolder(path)) {
+    LOG(INFO) << " Temp folder is not private to this user, not used: " << path;
+    return {};
+  }
+  return folders_.userTemp;
+}
+
+std::wstring FileSystem::ExecutableDir() const {
+  size_t slash = folders_.executablePath.rfind(kPathSeparator);
+  if (slash == std::wstring::npos) return {};
+  return slash == 0 ? std::wstring(1, kPathSeparator) : folders_.executablePath.substr(0, slash);
+}
+
+bool FileSystem::CreateDirectories(const std::wstring& path) const {
+  if (path.empty()) return false;
+  std::error_code error;
+  std::filesystem::path native(ToNativePath(path));
+  std::filesystem::create_directories(native, error);
+  return std::filesystem::is_directory(native, error);
+}
+
+bool FileSystem::Exists(const std::wstring& path) const {
+  struct stat info;
+  return !path.empty() && stat(ToNativePath(path).c_str(), &info) == 0;
+}
+
+bool FileSystem::IsDirectory(const std::wstring& path) const {
+  struct stat info;
+  return !path.empty() && stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int64_t FileSystem::FileSize(const std::wstring& path) const {
+  struct stat info;
+  if (path.empty() || stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return -1;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool FileSystem::Remove(const std::wstring& path) const {
+  if (path.empty()) return false;
+  std::string native = ToNativePath(path);
+  if (remove(native.c_str()) == 0) return true;
+  return errno == ENOENT;
+}
+
+std::wstring FileSystem::LongPath(const std::wstring& path) const {
+  if (path.empty()) return {};
+  std::error_code error;
+  std::filesystem::path absolute = std::filesystem::absolute(ToNativePath(path), error);
+  if (error) return {};
+  std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return {};
+  std::string text = normal.string();
+  while (text.size() > 1 && text.back() == '/') text.pop_back();
+  return FromNativePath(text);
+}
+
+int64_t FileSystem::FreeBytes(const std::wstring& path) const {
+  std::wstring full = LongPath(path);
+  if (full.empty()) return -1;
+  std::filesystem::path probe(ToNativePath(full));
+  while (true) {
+    struct statvfs info;
+    if (statvfs(probe.c_str(), &info) == 0) {
+      return static_cast<int64_t>(info.f_bavail) * static_cast<int64_t>(info.f_frsize);
+    }
+    if ((errno != ENOENT && errno != ENOTDIR) || probe == probe.parent_path()) return -1;
+    probe = probe.parent_path();
+  }
+}
+
+std::vector<std::wstring> FileSystem::ListFolder(const std::wstring& folder) const {
+  std::vector<std::wstring> names;
+  if (folder.empty()) return names;
+  DIR* dir = opendir(ToNativePath(folder).c_str());
+  if (!dir) return names;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(FromNativePath(name));
+  }
+  closedir(dir);
+  return names;
+}
+
+bool FileSystem::ReadFile(const std::wstring& path, std::string* bytes) const {
+  if (path.empty()) return false;
+  int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::string content;
+  char buffer[65536];
+  bool ok = true;
+  while (true) {
+    ssize_t n = read(fd, buffer, sizeof(buffer));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ok = false;
+    if (n <= 0) break;
+    content.append(buffer, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (ok) *bytes = std::move(content);
+  return ok;
+}
+
+bool FileSystem::WriteFileAtomic(const std::wstring& path, const std::string& bytes) const {
+  if (path.empty()) return false;
+  std::string target = ToNativePath(path);
+  std::string temp;
+  int fd = CreateTempBeside(target, &temp);
+  if (fd < 0) return false;
+  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temp.c_str());
+    return false;
+  }
+  SyncFolderOf(target);
+  return true;
+}
+
+}  // namespace platform
