@@ -1,0 +1,256 @@
+// The layouts carry every control the windows look up, with the geometry, fonts and items the
+// windows rely on, and every image they name is packed into the skin archive.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+
+#include "skin/skin_files.h"
+
+namespace skin_test {
+namespace {
+
+std::string Attr(const tinyxml2::XMLElement* e, const char* name) {
+  const char* value = e ? e->Attribute(name) : nullptr;
+  return value ? value : "";
+}
+
+struct Control {
+  const char* name;
+  const char* tag;
+};
+
+void ExpectControls(const Layout& layout, const std::vector<Control>& controls) {
+  ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
+  for (const Control& c : controls) {
+    EXPECT_EQ(layout.named().count(c.name), 1u) << c.name << " must exist exactly once";
+    const tinyxml2::XMLElement* e = layout.Find(c.name);
+    EXPECT_STREQ(e ? e->Name() : "", c.tag) << c.name;
+  }
+}
+
+TEST(MainWindowLayoutTest, HoldsEveryControlTheWindowLooksUp) {
+  ExpectControls(Layout("InstallMainWnd.xml"), {{"closebtn", "Button"},
+                                                {"minbtn", "Button"},
+                                                {"main_tablayout", "TabLayout"},
+                                                {"install_file_path_edit", "Edit"},
+                                                {"install_progress", "Progress"},
+                                                {"install_label", "Label"},
+                                                {"space_need", "Label"},
+                                                {"space_free", "Label"},
+                                                {"install_setting", "Button"},
+                                                {"license_link", "Text"},
+                                                {"license_checkbox", "CheckBox"},
+                                                {"agree_improvement_checkbox", "CheckBox"},
+                                                {"agree_improvement", "Label"},
+                                                {"set_layout", "TabLayout"},
+                                                {"page_layout", "TabLayout"},
+                                                {"install_btn", "Button"},
+                                                {"license_text", "Text"},
+                                                {"license_text_layout", "HorizontalLayout"},
+                                                {"language_combox", "Combo"},
+                                                {"select_language_text", "Label"},
+                                                {"install_path_text", "Label"},
+                                                {"browser_btn", "Button"},
+                                                {"image_play", "VerticalLayout"},
+                                                {"backgroudlayout", "VerticalLayout"},
+                                                {"text_fail_retry", "Text"},
+                                                {"text_fail_advice", "Text"},
+                                                {"img_warning", "HorizontalLayout"},
+                                                {"start_app", "Button"},
+                                                {"text_startshortcut", "Text"},
+                                                {"text_product_name", "Label"},
+                                                {"install_minbtn", "Button"},
+                                                {"anima_text_1", "Label"},
+                                                {"anima_text_5", "Label"},
+                                                {"image_play_option1", "Option"},
+                                                {"image_play_option2", "Option"},
+                                                {"image_play_option3", "Option"},
+                                                {"Product_config", "VerticalLayout"},
+                                                {"Downloader_id", "Label"}});
+}
+
+TEST(MainWindowLayoutTest, PlacesThePagesWhereTheWindowSwitchesThem) {
+  struct Page {
+    const char* file;
+    std::vector<const char*> controls;
+  } pages[] = {
+      {"InstallSetting.xml",
+       {"backgroudlayout", "minbtn", "closebtn", "text_product_name", "text_fail_retry",
+        "page_layout", "set_layout", "license_text_layout", "language_combox", "browser_btn",
+        "space_need", "space_free", "agree_improvement_checkbox", "anima_text_1"}},
+      {"InstallCustom.xml", {"install_btn", "license_checkbox", "license_link", "install_setting"}},
+      {"InstallFinished.xml",
+       {"text_startshortcut", "start_app", "img_warning", "text_fail_advice"}},
+      {"InstallRunning.xml",
+       {"image_play", "image_play_option1", "install_progress", "install_label", "install_minbtn"}},
+  };
+  for (const Page& page : pages) {
+    Layout layout(page.file);
+    for (const char* name : page.controls)
+      EXPECT_TRUE(layout.Find(name)) << page.file << ": " << name;
+  }
+  // The main pages in their order; the third holds the data controls.
+  tinyxml2::XMLDocument doc;
+  ASSERT_EQ(doc.LoadFile(ResourcePath("InstallMainWnd.xml").c_str()), tinyxml2::XML_SUCCESS);
+  const tinyxml2::XMLElement* tabs = doc.RootElement()->FirstChildElement("VerticalLayout");
+  tabs = tabs ? tabs->FirstChildElement("TabLayout") : nullptr;
+  ASSERT_TRUE(tabs);
+  std::vector<std::string> sources;
+  for (auto* page = tabs->FirstChildElement(); page; page = page->NextSiblingElement()) {
+    if (std::string(page->Name()) == "Include") {
+      sources.push_back(Attr(page, "source"));
+      continue;
+    }
+    for (auto* inc = page->FirstChildElement("Include"); inc;
+         inc = inc->NextSiblingElement("Include")) {
+      sources.push_back("data:" + Attr(inc, "source"));
+    }
+  }
+  EXPECT_EQ(sources,
+            (std::vector<std::string>{"InstallSetting.xml", "InstallRunning.xml",
+                                      "data:License.xml", "data:configure/configure.xml"}));
+  Layout setting("InstallSetting.xml");
+  EXPECT_EQ(Attr(setting.Find("set_layout"), "selectedid"), "1");
+  EXPECT_EQ(Attr(setting.Find("backgroudlayout"), "height"), "360");
+  EXPECT_EQ(Attr(setting.Find("set_layout"), "height"), "200");
+  EXPECT_EQ(Attr(Layout("InstallRunning.xml").Find("image_play"), "height"), "300");
+  // The slide timer relies on the first dot's selection being a change.
+  EXPECT_NE(Attr(Layout("InstallRunning.xml").Find("image_play_option1"), "selected"), "true");
+  for (const char* hidden : {"text_fail_retry", "anima_text_1", "space_free"}) {
+    const tinyxml2::XMLElement* e = setting.Find(hidden);
+    if (std::string(hidden) == "space_free") e = e->Parent()->ToElement();
+    EXPECT_EQ(Attr(e, "visible"), "false") << hidden;
+  }
+}
+
+TEST(MainWindowLayoutTest, HasTheWindowGeometryAndTwentyFourFonts) {
+  Layout layout("InstallMainWnd.xml");
+  ASSERT_TRUE(layout.loaded());
+  const tinyxml2::XMLElement* window = layout.window();
+  EXPECT_EQ(Attr(window, "size"), "650,560");
+  EXPECT_EQ(Attr(window, "caption"), "0,0,0,310");
+  EXPECT_EQ(Attr(window, "roundcorner"), "2,2");
+  EXPECT_NE(Attr(window, "showshadow"), "true");
+  EXPECT_EQ(Attr(window, "linkfontcolor"), "#FF28BF74");
+  EXPECT_EQ(Attr(window, "linkhoverfontcolor"), "#FFE18407");
+  ASSERT_EQ(layout.fonts().size(), 24u);
+  std::set<std::string> families;
+  for (int id = 0; id < 24; ++id) {
+    ASSERT_EQ(layout.fonts().count(id), 1u) << "font " << id;
+    families.insert(layout.fonts().at(id).family);
+  }
+  EXPECT_EQ(families, (std::set<std::string>{"Tahoma", "Times New Roman", "Microsoft YaHei"}));
+}
+
+TEST(MainWindowLayoutTest, ComboListsTheLanguagesWithTheLastFiveHidden) {
+  Layout layout("InstallSetting.xml");
+  const tinyxml2::XMLElement* combo = layout.Find("language_combox");
+  ASSERT_TRUE(combo);
+  std::vector<const tinyxml2::XMLElement*> items;
+  for (auto* item = combo->FirstChildElement(); item; item = item->NextSiblingElement()) {
+    items.push_back(item);
+  }
+  ASSERT_EQ(items.size(), Languages().size());
+  for (const Language& language : Languages()) {
+    const tinyxml2::XMLElement* item = items[language.index];
+    EXPECT_STREQ(item->Name(), "ListLabelElement");
+    EXPECT_EQ(Attr(item, "text"), language.comboItem);
+    EXPECT_EQ(Attr(item, "visible") != "false", language.visible) << language.comboItem;
+  }
+  EXPECT_EQ(Attr(items[0], "selected"), "true");
+}
+
+TEST(LicenceLayoutTest, HoldsOneFilledLicencePerLanguage) {
+  Layout layout("License.xml");
+  ASSERT_TRUE(layout.loaded());
+  for (const Language& language : Languages()) {
+    const tinyxml2::XMLElement* licence = layout.Find(language.licence);
+    ASSERT_TRUE(licence) << language.licence;
+    EXPECT_STREQ(licence->Name(), "RichEdit");
+    const std::string text = Attr(licence, "text");
+    // A complete licence, not a stub: several numbered sections and a fair length.
+    EXPECT_GT(text.size(), 2500u) << language.licence;
+    EXPECT_GE(std::count(text.begin(), text.end(), '\n'), 12) << language.licence;
+    EXPECT_NE(text.find("Velmora"), std::string::npos) << language.licence;
+  }
+}
+
+TEST(MessageBoxLayoutTest, HasTheControlsAndSizes) {
+  Layout layout("MessageBox.xml");
+  ExpectControls(layout, {{"closebtn", "Button"},
+                          {"minbtn", "Button"},
+                          {"btn_yes", "Button"},
+                          {"btn_no", "Button"},
+                          {"msg_describe", "Text"},
+                          {"msg_question", "Label"},
+                          {"iconimage", "Control"}});
+  EXPECT_EQ(Attr(layout.window(), "size"), "500,190");
+  EXPECT_EQ(Attr(layout.window(), "caption"), "0,0,0,60");
+  struct Size {
+    const char* name;
+    const char* width;
+    const char* height;
+  } sizes[] = {{"closebtn", "20", "20"},  {"iconimage", "40", "40"}, {"msg_describe", "360", "90"},
+               {"msg_question", "", "0"}, {"btn_yes", "110", "28"},  {"btn_no", "110", "28"}};
+  for (const Size& s : sizes) {
+    EXPECT_EQ(Attr(layout.Find(s.name), "width"), s.width) << s.name;
+    EXPECT_EQ(Attr(layout.Find(s.name), "height"), s.height) << s.name;
+  }
+  EXPECT_EQ(Attr(layout.Find("minbtn"), "visible"), "false");
+  EXPECT_EQ(Attr(layout.Find("msg_question"), "visible"), "false");
+  EXPECT_EQ(Attr(layout.Find("btn_yes"), "normalimage"), "skin/btn_yes.png");
+  EXPECT_EQ(Attr(layout.Find("btn_no"), "normalimage"), "skin/btn_no.png");
+  ASSERT_EQ(layout.fonts().size(), 2u);
+  EXPECT_EQ(layout.fonts().at(0).size, 12);
+  EXPECT_EQ(layout.fonts().at(1).size, 14);
+}
+
+TEST(OverlayLayoutTest, IsATransparentRingWithLogoAndName) {
+  Layout layout("transWnd.xml");
+  ExpectControls(layout, {{"foreImage", "VerticalLayout"}, {"version", "Label"}});
+  EXPECT_EQ(Attr(layout.window(), "size"), "320,320");
+  EXPECT_EQ(Attr(layout.window(), "caption"), "0,0,0,320");
+  EXPECT_EQ(Attr(layout.window(), "bktrans"), "true");
+  EXPECT_EQ(Attr(layout.Find("foreImage"), "bkimage"), "skin/gif/bg00.png");
+  EXPECT_EQ(Attr(layout.Find("version"), "text"), "Velmora Screen Recorder");
+  EXPECT_EQ(Attr(layout.Find("version"), "textcolor"), "#FF333333");
+  EXPECT_EQ(layout.fonts().at(0).family, "Microsoft YaHei");
+  EXPECT_EQ(layout.fonts().at(0).size, 18);
+}
+
+// Reads the member list the build writes next to the skin archive.
+std::set<std::string> ArchiveMembers() {
+  std::set<std::string> members;
+  const char* build = std::getenv("DL_BINARY_DIR");
+  std::ifstream in(std::string(build ? build : ".") + "/skin-members.txt");
+  for (std::string line; std::getline(in, line);) {
+    for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!line.empty()) members.insert(line);
+  }
+  return members;
+}
+
+TEST(SkinImagesTest, EveryImageTheWindowsNameIsInTheArchive) {
+  const std::set<std::string> members = ArchiveMembers();
+  ASSERT_FALSE(members.empty()) << "skin-members.txt was not written by the build";
+  std::set<std::string> wanted = {"skin/backgroud_complete.png",  "skin/message_help.png",
+                                  "skin/message_exclamation.png", "skin/waiting.png",
+                                  "skin/logo_running.png",        "skin/bg_message.png"};
+  for (int n = 1; n <= 3; ++n) wanted.insert("skin/anima/" + std::to_string(n) + ".png");
+  for (int n = 0; n <= 20; ++n) {
+    wanted.insert("skin/gif/bg" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".png");
+  }
+  for (const char* file : {"InstallMainWnd.xml", "MessageBox.xml", "transWnd.xml"}) {
+    Layout layout(file);
+    ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
+    for (const std::string& image : layout.ImageFiles()) wanted.insert(image);
+  }
+  for (const std::string& image : wanted) EXPECT_EQ(members.count(image), 1u) << image;
+  // The slide count stops at the first missing number, so there must be no fourth slide.
+  EXPECT_EQ(members.count("skin/anima/4.png"), 0u);
+}
+
+}  // namespace
+}  // namespace skin_test

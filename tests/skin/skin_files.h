@@ -1,0 +1,109 @@
+// Read access to the skin's source files (resources/ of the source tree) for the skin tests:
+// the language table, the language files, the layouts with their includes resolved, and the
+// inline markup and format specifiers of texts. Everything here is plain data; not thread-safe.
+#pragma once
+
+#include <tinyxml2.h>
+
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace skin_test {
+
+struct Language {
+  int index;
+  const char* file;         // inside language/
+  const char* licence;      // RichEdit holding the licence text
+  const char* comboItem;    // text of the combo item
+  bool visible;             // whether the combo shows the item
+  int licenceHeight;        // base height of the licence panel; the window adds 170
+  const char* captionFont;  // family of the slide captions
+};
+
+const std::vector<Language>& Languages();
+inline void PrintTo(const Language& language, std::ostream* out) { *out << language.file; }
+const std::vector<std::string>& InstallPageKeys();
+const std::vector<std::string>& MessagePageKeys();
+
+// Absolute path of a file under the source tree's resources/.
+std::string ResourcePath(const std::string& relative);
+
+// Where the build reads a skin file from: resources/, or the build's generated/ folder for
+// files made from templates (configure/configure.xml).
+std::string SkinFilePath(const std::string& relative);
+
+// The labels of one container of a language file: key -> every text found under that key.
+using Page = std::map<std::string, std::vector<std::string>>;
+
+struct LanguageFile {
+  bool loaded = false;
+  std::string error;
+  std::map<std::string, Page> pages;  // container name -> labels
+};
+
+LanguageFile LoadLanguageFile(const std::string& file);
+
+// The single text of `key` in `page`, or empty when it is missing.
+std::string TextOf(const LanguageFile& file, const std::string& page, const std::string& key);
+
+// One inline markup tag: {f 1} is {false, 'f', "1"}, {/c} is {true, 'c', ""}.
+struct MarkupTag {
+  bool closing;
+  char letter;
+  std::string argument;
+  bool operator<(const MarkupTag& o) const;
+  bool operator==(const MarkupTag& o) const;
+};
+
+std::vector<MarkupTag> MarkupTags(const std::string& text);
+
+struct MarkupBalance {
+  bool wellNested = true;  // no closer that would close a tag other than the innermost one
+  int strayClosers = 0;    // closers with no open tag of their letter (the toolkit ignores them)
+  int unclosed = 0;        // openers left open at the end
+};
+
+MarkupBalance CheckBalance(const std::vector<MarkupTag>& tags);
+
+// printf conversions of a text in order, "%%" included.
+std::vector<std::string> FormatSpecifiers(const std::string& text);
+
+struct FontSpec {
+  std::string family;
+  int size = 12;  // em height in pixels
+  bool bold = false;
+  bool underline = false;
+};
+
+// A layout file with its includes resolved: the window's fonts and every named element.
+class Layout {
+ public:
+  explicit Layout(const std::string& file);
+
+  bool loaded() const { return errors_.empty(); }
+  const std::vector<std::string>& errors() const { return errors_; }
+  const tinyxml2::XMLElement* window() const { return window_; }
+  const std::map<int, FontSpec>& fonts() const { return fonts_; }
+  // Elements by name, in document order; a name may occur more than once.
+  const std::multimap<std::string, const tinyxml2::XMLElement*>& named() const { return named_; }
+  const tinyxml2::XMLElement* Find(const std::string& name) const;
+  // Every image file named by an image attribute, normalised to lower case and '/'.
+  std::vector<std::string> ImageFiles() const;
+
+ private:
+  void Load(const std::string& file, int depth);
+  void Collect(const tinyxml2::XMLElement* element, int depth);
+
+  std::vector<std::unique_ptr<tinyxml2::XMLDocument>> documents_;
+  std::vector<std::string> errors_;
+  const tinyxml2::XMLElement* window_ = nullptr;
+  std::map<int, FontSpec> fonts_;
+  std::multimap<std::string, const tinyxml2::XMLElement*> named_;
+  std::vector<const tinyxml2::XMLElement*> all_;
+  std::vector<std::string> defaults_;  // attribute lists of <Default> elements
+};
+
+}  // namespace skin_test
