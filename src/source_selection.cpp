@@ -1,5 +1,7 @@
 #include "source_selection.h"
 
+#include <limits>
+
 #include "libcurl_tool.h"
 #include "number_text.h"
 #include "platform/code_page.h"
@@ -81,7 +83,11 @@ std::wstring SourceSelection::check64BitLink(const std::wstring& url) {
 
 bool SourceSelection::increaseRequestTooMuchTimes() {
   int32_t count = requestTooMuchTimes();
-  count = count < 1 ? 1 : count + 1;
+  if (count < 1) {
+    count = 1;
+  } else if (count < std::numeric_limits<int32_t>::max()) {
+    ++count;
+  }
   return writeUninstallValue(kRequestTooMuchTimes, std::to_string(count));
 }
 

@@ -12,6 +12,7 @@
 #include "recorder.h"
 #include "server.h"
 #include "telemetry_services.h"
+#include "update_service.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ void RegisterServices(vendor_sim::Server& server, vendor_sim::Recorder& recorder
                       const vendor_sim::Options& options) {
   vendor_sim::RegisterControl(server, recorder, options);
   vendor_sim::RegisterTelemetryServices(server, recorder, options);
+  vendor_sim::RegisterUpdateService(server, recorder, options);
 }
 
 }  // namespace

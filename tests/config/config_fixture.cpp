@@ -1,0 +1,151 @@
+#include "config_fixture.h"
+
+#include <easylogging++.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/paths.h"
+#include "update_service.h"
+
+namespace config_test {
+namespace {
+
+class CaptureCallback : public el::LogDispatchCallback {
+ public:
+  std::vector<std::string> lines() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lines_;
+  }
+
+ protected:
+  void handle(const el::LogDispatchData* data) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lines_.push_back(data->logMessage()->message());
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+constexpr const char kCaptureId[] = "config_tests_capture";
+
+CaptureCallback* Capture() { return el::Helpers::logDispatchCallback<CaptureCallback>(kCaptureId); }
+
+}  // namespace
+
+void RecordingTracker::TrackEvent(const std::string& category, const std::string& action,
+                                  const std::string& label, bool sendNow) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  events_.push_back(Event{category, action, label, sendNow});
+}
+
+std::vector<Event> RecordingTracker::events() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return events_;
+}
+
+LogCapture::LogCapture() { el::Helpers::installLogDispatchCallback<CaptureCallback>(kCaptureId); }
+
+LogCapture::~LogCapture() {
+  el::Helpers::uninstallLogDispatchCallback<CaptureCallback>(kCaptureId);
+}
+
+std::vector<std::string> LogCapture::lines() const { return Capture()->lines(); }
+
+bool LogCapture::Has(const std::string& text) const {
+  for (const std::string& line : lines()) {
+    if (line == text) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> LogCapture::Starting(const std::string& prefix) const {
+  std::vector<std::string> found;
+  for (const std::string& line : lines()) {
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  }
+  return found;
+}
+
+ConfigEnv::ConfigEnv() {
+  std::filesystem::create_directories(root_.path() + "/bin");
+  platform::KnownFolders folders;
+  folders.programFiles = Path("opt");
+  folders.userTemp = Path("tmp");
+  folders.desktop = Path("Desktop");
+  folders.executablePath = Path("bin/velmora-downloader");
+  platform::EnvParts parts = platform::Env::SystemParts();
+  auto clock = std::make_unique<testing_support::ManualClock>();
+  clock_ = clock.get();
+  parts.clock = std::move(clock);
+  parts.files = std::make_unique<platform::FileSystem>(folders);
+  parts.registry = std::make_unique<platform::RegistryStore>(Path("registry"));
+  env_ = std::make_unique<platform::Env>(std::move(parts));
+}
+
+std::wstring ConfigEnv::Path(const std::string& relative) const {
+  return platform::FromNativePath(root_.path() + "/" + relative);
+}
+
+UpdateSim::UpdateSim(const std::string& dataDir) {
+  vendor_sim::Options options;
+  options.dataDir = dataDir;
+  server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
+  vendor_sim::RegisterUpdateService(*server_, recorder_, options);
+  std::string error;
+  EXPECT_TRUE(server_->Start(&error)) << error;
+}
+
+UpdateSim::~UpdateSim() { server_->Stop(); }
+
+UpdateHosts UpdateSim::HttpsHosts() const {
+  std::string port = std::to_string(server_->HttpsPort());
+  return UpdateHosts{"127.0.0.1:" + port, "localhost:" + port};
+}
+
+UpdateHosts UpdateSim::HttpHosts() const {
+  std::string port = std::to_string(server_->HttpPort());
+  return UpdateHosts{"127.0.0.1:" + port, "localhost:" + port};
+}
+
+CurlSettings UpdateSim::Curl() const {
+  CurlSettings curl;
+  curl.caFile = server_->CaFile();
+  curl.requestTimeoutMs = 10000;
+  curl.requestConnectTimeoutMs = 3000;
+  return curl;
+}
+
+vendor_sim::RecordedRequest UpdateSim::OnlyRequest(const std::string& path) {
+  std::vector<vendor_sim::RecordedRequest> requests = recorder_.To(path);
+  EXPECT_EQ(requests.size(), 1u) << "requests to " << path;
+  return requests.size() == 1 ? requests[0] : vendor_sim::RecordedRequest{};
+}
+
+ConfigTest::ConfigTest() = default;
+
+ConfigureServices ConfigTest::Services(const UpdateHosts& hosts) {
+  ConfigureServices services;
+  services.env = &env_.env();
+  services.events = &events_;
+  services.system = &system_;
+  services.hosts = hosts;
+  services.curl = sim_.Curl();
+  return services;
+}
+
+std::unique_ptr<CConfigure> ConfigTest::MakeConfig(int siteId, int downloaderId) {
+  return std::make_unique<CConfigure>(downloaderId, 1033, siteId, Services(sim_.HttpsHosts()));
+}
+
+std::string ShippedConfigureXml() {
+  std::ifstream in(testing_support::BinaryDir() + "/generated/configure.xml", std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace config_test

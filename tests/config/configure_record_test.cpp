@@ -1,0 +1,323 @@
+// The record itself: loading from the configuration file, parsing a stored answer,
+// the dump, and the small text rules (CDN URLs, ".exe", atol).
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "CConfigure.h"
+#include "config_fixture.h"
+#include "configure_file_labels.h"
+#include "number_text.h"
+#include "platform/code_page.h"
+
+namespace config_test {
+namespace {
+
+class MapLabels : public LabelSource {
+ public:
+  std::map<std::wstring, std::wstring> labels;
+  bool labelText(const std::wstring& name, std::wstring* text) const override {
+    auto found = labels.find(name);
+    if (found == labels.end()) return false;
+    *text = found->second;
+    return true;
+  }
+};
+
+std::unique_ptr<ConfigureFileLabels> ShippedLabels() {
+  std::unique_ptr<ConfigureFileLabels> labels = ConfigureFileLabels::FromXml(ShippedConfigureXml());
+  EXPECT_NE(labels, nullptr) << "the build's configure.xml";
+  return labels;
+}
+
+std::string Element(const std::string& children) {
+  return "<Downloader>" + children + "</Downloader>";
+}
+
+class RecordTest : public ::testing::Test {
+ protected:
+  // Parses `element` as a stored answer; returns parseDownloadInfoXml's result.
+  int Parse(const std::string& element) {
+    config_.storeDownloadInfoXml(element);
+    return config_.parseDownloadInfoXml();
+  }
+
+  LogCapture log_;
+  CConfigure config_{159, 1033, 10, ConfigureServices{}};
+};
+
+TEST(ConfigureTextRules, CdnUrlsContainCdnOrDlAnywhereCaseSensitively) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"http://cdn.example.com/velmora/a.exe", true},
+      {L"http://dl.localhost:47801/velmora/a.exe", true},
+      {L"https://example.com/files/cdn.mirror/a.exe", true},  // in the path too
+      {L"https://example.com/velmora/setup_dl.exe", true},
+      {L"https://download.example.com/downloads/extra/a.exe", false},
+      {L"https://CDN.example.com/a.exe", false},
+      {L"", false},
+  };
+  for (const auto& [url, cdn] : cases) EXPECT_EQ(isCdnUrl(url), cdn) << platform::ToUtf8(url);
+}
+
+TEST(ConfigureTextRules, ExeSuffixIsTheLastFourCharactersExactly) {
+  const std::pair<const wchar_t*, bool> cases[] = {
+      {L"screenrecorder_velmora.exe", true},
+      {L".exe", true},
+      {L"exe", false},
+      {L"setup.EXE", false},
+      {L"a.exe ", false},
+      {L"", false},
+      {L"a.exe.apk", false},
+  };
+  for (const auto& [text, exe] : cases)
+    EXPECT_EQ(hasExeSuffix(text), exe) << platform::ToUtf8(text);
+}
+
+TEST(ConfigureTextRules, AtolReadsLeadingDigitsAndSaturates) {
+  EXPECT_EQ(AtolInt32("159"), 159);
+  EXPECT_EQ(AtolInt32("  \t-42abc"), -42);
+  EXPECT_EQ(AtolInt32("+7"), 7);
+  EXPECT_EQ(AtolInt32("abc"), 0);
+  EXPECT_EQ(AtolInt32(""), 0);
+  EXPECT_EQ(AtolInt32("99999999999"), std::numeric_limits<int32_t>::max());
+  EXPECT_EQ(AtolInt32("-99999999999"), std::numeric_limits<int32_t>::min());
+  EXPECT_EQ(AtolInt64("123456789012"), 123456789012LL);
+  EXPECT_EQ(AtolInt64("999999999999999999999"), std::numeric_limits<int64_t>::max());
+}
+
+TEST_F(RecordTest, StartsNotLoadedWithTheFileIds) {
+  CConfigure config(277, 2052, 93, ConfigureServices{});
+  EXPECT_EQ(config.loadState, 1);
+  EXPECT_EQ(config.loadSource, NotLoaded);
+  EXPECT_EQ(config.Downloader_id, 277);
+  EXPECT_EQ(config.Language_id, 2052);
+  EXPECT_EQ(config.Site_id, 93);
+  EXPECT_EQ(config.Downloader_type, 3);
+  EXPECT_EQ(config.Software_id, 0);
+  EXPECT_EQ(config.Filesize, 0);
+  EXPECT_FALSE(config.downloadInfoXml.has_value());
+}
+
+TEST_F(RecordTest, LoadFromShippedFileKeepsOnlyTheNonCdnUrl) {
+  std::unique_ptr<ConfigureFileLabels> labels = ShippedLabels();
+  ASSERT_NE(labels, nullptr);
+  EXPECT_EQ(config_.loadFromLayout(*labels), 1);
+  EXPECT_EQ(config_.loadState, 2);
+  EXPECT_EQ(config_.loadSource, LayoutFile);
+  EXPECT_EQ(config_.Downloader_type, 1);
+  EXPECT_EQ(config_.Downloader_id, 159);
+  EXPECT_EQ(config_.Site_id, 10);
+  EXPECT_EQ(config_.Language_id, 1033);
+  EXPECT_EQ(config_.Software_name, L"Velmora Screen Recorder");
+  EXPECT_EQ(config_.Software_version, L"1.0.0.0");
+  EXPECT_EQ(config_.Process_name, L"VelmoraScreenRecorder.exe");
+  EXPECT_EQ(config_.Filesize, 0);
+  // The shipped Download_url is on the CDN, Extra_download_url on the download host.
+  EXPECT_TRUE(isCdnUrl(config_.Download_url)) << platform::ToUtf8(config_.Download_url);
+  EXPECT_TRUE(config_.Extra_download_url.ends_with(L"/downloads/extra/screenrecorder_velmora.exe"));
+  EXPECT_EQ(config_.remoteUrls, std::vector<std::wstring>{config_.Extra_download_url});
+}
+
+TEST_F(RecordTest, LoadFromLayoutAfterServiceLoadReplacesEverythingButKeepsLanguage) {
+  ASSERT_EQ(Parse(Element("<Software_name>From Service</Software_name><Md5>abc</Md5>"
+                          "<Language_id>2052</Language_id><Downloader_type>7</Downloader_type>"
+                          "<Extra_download_url>https://download.example.com/s.exe"
+                          "</Extra_download_url>")),
+            1);
+  EXPECT_EQ(config_.loadSource, UpdateService);
+  EXPECT_EQ(config_.Language_id, 1033) << "Language_id of the answer is ignored";
+  EXPECT_EQ(config_.Downloader_type, 7);
+
+  MapLabels labels;
+  labels.labels = {{L"Downloader_id", L" 160"},
+                   {L"Language_id", L"1031x"},
+                   {L"Site_id", L"abc"},
+                   {L"Software_name", L" Padded "},
+                   {L"Md5", L""},
+                   {L"Filesize", L"12345678901"},
+                   {L"Extra_download_url", L"https://download.example.com/f.exe"}};
+  EXPECT_EQ(config_.loadFromLayout(labels), 1);
+  EXPECT_EQ(config_.loadState, 2);
+  EXPECT_EQ(config_.loadSource, LayoutFile);
+  EXPECT_EQ(config_.Downloader_type, 1);
+  EXPECT_EQ(config_.Downloader_id, 160);
+  EXPECT_EQ(config_.Language_id, 1031);
+  EXPECT_EQ(config_.Site_id, 0) << "a non-numeric label reads as 0";
+  EXPECT_EQ(config_.Software_name, L" Padded ") << "texts are not trimmed";
+  EXPECT_EQ(config_.Md5, L"");
+  EXPECT_EQ(config_.Filesize, 12345678901LL);
+  EXPECT_EQ(config_.remoteUrls, std::vector<std::wstring>{L"https://download.example.com/f.exe"})
+      << "the file load starts the list afresh";
+}
+
+TEST_F(RecordTest, MissingLabelLeavesTheFieldAsResetLeftIt) {
+  MapLabels labels;
+  labels.labels = {{L"Software_name", L"Only Name"}};
+  config_.loadFromLayout(labels);
+  EXPECT_EQ(config_.Downloader_id, 159);
+  EXPECT_EQ(config_.Site_id, 10);
+  EXPECT_EQ(config_.Language_id, 1033);
+  EXPECT_EQ(config_.Software_name, L"Only Name");
+  EXPECT_FALSE(log_.Starting(" Configure label missing: Downloader_id").empty());
+}
+
+TEST_F(RecordTest, ResetClearsTheLoadedValuesOnly) {
+  ASSERT_EQ(Parse(Element("<Software_name>N</Software_name><Software_version>2</Software_version>"
+                          "<Download_url>https://h/a.exe</Download_url><Md5>m</Md5>"
+                          "<Process_name>p</Process_name><Install_url>i</Install_url>"
+                          "<Banner_url>b</Banner_url><Licensefile_url>l</Licensefile_url>"
+                          "<Extra_download_url>https://h/e.exe</Extra_download_url>"
+                          "<Md5_extra>x</Md5_extra><Cnet_download_url>c</Cnet_download_url>"
+                          "<Filesize>5</Filesize><Software_id>9</Software_id>"
+                          "<Downloader_type>4</Downloader_type><Site_id>93</Site_id>")),
+            1);
+  EXPECT_EQ(config_.reset(), 1);
+  EXPECT_EQ(config_.loadState, 1);
+  EXPECT_EQ(config_.loadSource, NotLoaded);
+  EXPECT_EQ(config_.Filesize, 0);
+  EXPECT_EQ(config_.Software_id, 0);
+  for (const std::wstring* cleared :
+       {&config_.Software_name, &config_.Software_version, &config_.Download_url, &config_.Md5,
+        &config_.Process_name, &config_.Install_url, &config_.Banner_url,
+        &config_.Licensefile_url}) {
+    EXPECT_TRUE(cleared->empty());
+  }
+  EXPECT_TRUE(config_.remoteUrls.empty());
+  EXPECT_EQ(config_.Site_id, 93);
+  EXPECT_EQ(config_.Downloader_type, 4);
+  EXPECT_EQ(config_.Extra_download_url, L"https://h/e.exe");
+  EXPECT_EQ(config_.Md5_extra, L"x");
+  EXPECT_EQ(config_.Cnet_download_url, L"c");
+  EXPECT_TRUE(config_.downloadInfoXml.has_value());
+}
+
+TEST_F(RecordTest, PrintContentOfAnUnloadedRecord) {
+  config_.printContent();
+  const std::vector<std::string> expected = {
+      " Configure Load From Nothing! ",
+      " [File ContentLength]: 0",
+      " [Downloader Id]: 159",
+      " [SoftWare Id]: 0",
+      " [Site Id]: 10",
+      " [Language Id]: 1033",
+      " [Software Name]: ",
+      " [Software Version]: ",
+      " [Remote Path]: ",
+      " [MD5 String]: ",
+      " [Process Name]: ",
+      " [Install Url]: ",
+      " [Banner Url]: ",
+      " [Licensefile Url]: ",
+      " [Extra Download Url]: ",
+      " [Cnet Download Url]: ",
+      " [MD5 Extra String]: ",
+  };
+  EXPECT_EQ(log_.lines(), expected);
+}
+
+TEST_F(RecordTest, PrintContentNamesTheSource) {
+  Parse(Element("<Software_name>Velmora 录屏</Software_name>"));
+  config_.printContent();
+  EXPECT_TRUE(log_.Has(" Configure Load From XML! "));
+  EXPECT_TRUE(log_.Has(" [Software Name]: Velmora 录屏"));
+  MapLabels none;
+  config_.loadFromLayout(none);
+  config_.printContent();
+  EXPECT_TRUE(log_.Has(" Configure Load From File! "));
+}
+
+TEST_F(RecordTest, ParseStoresEachChildByItsRule) {
+  ASSERT_EQ(Parse(Element("<Downloader_id>160x</Downloader_id><Software_id> 12</Software_id>"
+                          "<Site_id>abc</Site_id><Filesize>x99</Filesize>"
+                          "<Software_name>Größe 录屏</Software_name>"
+                          "<Download_url>https://h/a.exe\r\n</Download_url>"
+                          "<Process_name>\nVelmora.exe\n</Process_name>"
+                          "<Extra_download_url>https://h/\r\ne.exe</Extra_download_url>"
+                          "<Install_url>https://h/i\n</Install_url>"
+                          "<Md5>first</Md5><Md5>second</Md5><Banner_url/>")),
+            1);
+  EXPECT_EQ(config_.loadState, 2);
+  EXPECT_EQ(config_.loadSource, UpdateService);
+  EXPECT_EQ(config_.Downloader_id, 160) << "%d takes the leading number";
+  EXPECT_EQ(config_.Software_id, 12);
+  EXPECT_EQ(config_.Site_id, 10) << "a text without a number leaves the field";
+  EXPECT_EQ(config_.Filesize, 0) << "a Filesize starting with a letter leaves the field";
+  EXPECT_EQ(config_.Software_name, L"Größe 录屏");
+  EXPECT_EQ(config_.Download_url, L"https://h/a.exe");
+  EXPECT_EQ(config_.Process_name, L"Velmora.exe");
+  EXPECT_EQ(config_.Extra_download_url, L"https://h/e.exe");
+  EXPECT_EQ(config_.Install_url, L"https://h/i\n") << "line breaks stay in the other texts";
+  EXPECT_EQ(config_.Md5, L"second") << "the later of two children wins";
+  EXPECT_EQ(config_.Banner_url, L"");
+  EXPECT_EQ(config_.remoteUrls,
+            (std::vector<std::wstring>{L"https://h/a.exe", L"https://h/e.exe"}));
+}
+
+TEST_F(RecordTest, AnElementWithOnlyMd5ChangesOnlyMd5) {
+  std::unique_ptr<ConfigureFileLabels> labels = ShippedLabels();
+  ASSERT_NE(labels, nullptr);
+  config_.loadFromLayout(*labels);
+  std::wstring name = config_.Software_name, url = config_.Download_url;
+  std::vector<std::wstring> urls = config_.remoteUrls;
+  ASSERT_EQ(Parse(Element("<Md5>0123456789abcdef0123456789abcdef</Md5>")), 1);
+  EXPECT_EQ(config_.Md5, L"0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(config_.Software_name, name);
+  EXPECT_EQ(config_.Download_url, url);
+  EXPECT_EQ(config_.Downloader_type, 1);
+  EXPECT_EQ(config_.loadSource, UpdateService);
+  // The list is appended to, not rebuilt: the file's URL is there twice now.
+  urls.push_back(config_.Extra_download_url);
+  EXPECT_EQ(config_.remoteUrls, urls);
+}
+
+TEST_F(RecordTest, FailedParseKeepsEarlierValues) {
+  ASSERT_EQ(Parse(Element("<Software_name>Good</Software_name><Filesize>77</Filesize>")), 1);
+  using namespace std::string_literals;
+  const std::string bad[] = {
+      "<Downloader><Software_name>Bad</Software_name>"s,                 // cut short
+      "<Downloader><Software_name>Bad</Md5></Downloader>"s,              // mismatched tags
+      "<Downloader><Software_name>Bad</Software_name>\0</Downloader>"s,  // NUL inside
+      ""s,
+  };
+  for (const std::string& element : bad) {
+    EXPECT_EQ(Parse(element), 0) << element;
+    EXPECT_EQ(config_.loadState, 1);
+    EXPECT_EQ(config_.loadSource, UpdateService) << "a failed parse leaves the source";
+    EXPECT_EQ(config_.Software_name, L"Good");
+    EXPECT_EQ(config_.Filesize, 77);
+  }
+}
+
+TEST_F(RecordTest, ParseWithoutStoredElementFails) {
+  EXPECT_EQ(config_.parseDownloadInfoXml(), 0);
+  EXPECT_EQ(config_.loadState, 1);
+}
+
+TEST_F(RecordTest, HugeTextsAreStoredAndTheNameIsCutAt259) {
+  std::string longName(300, 'N');
+  std::string longUrl = "https://h/" + std::string(1 << 20, 'u') + ".exe";
+  ASSERT_EQ(Parse(Element("<Software_name>" + longName + "</Software_name><Download_url>" +
+                          longUrl + "</Download_url>")),
+            1);
+  EXPECT_EQ(config_.Software_name, std::wstring(259, L'N'));
+  EXPECT_EQ(config_.Download_url.size(), longUrl.size());
+}
+
+TEST(DownloadUrlFromXml, TakesTheFirstDownloadUrlOfTheElement) {
+  const std::pair<std::string, std::wstring> cases[] = {
+      {"<?xml?><R>x<Downloader><Download_url>https://h/c.exe</Download_url>"
+       "<Download_url>https://h/2.exe</Download_url></Downloader>y</R>",
+       L"https://h/c.exe"},
+      {"<Downloader><Md5>m</Md5></Downloader>", L""},
+      {"<Downloader><Download_url>https://h/c.exe</Download_url>", L""},
+      {"<Downloader><Download_url>https://h/c.exe</Md5></Downloader>", L""},
+      {"no element at all", L""},
+      {"", L""},
+  };
+  for (const auto& [body, url] : cases)
+    EXPECT_EQ(CConfigure::getDownloadUrlFromXml(body), url) << body;
+}
+
+}  // namespace
+}  // namespace config_test
