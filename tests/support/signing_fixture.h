@@ -1,0 +1,54 @@
+// SigningFixture: a throw-away code-signing PKI and signed sample files, so tests need
+// no stored binaries.
+//
+// The constructor writes into `folder`: "ca.pem" (the trusted root), and for each
+// Signer a certificate and key ("<name>.pem", "<name>.key"): kGood (codeSigning),
+// kWrongUsage (serverAuth only), kExpired (codeSigning, validity ended yesterday),
+// kUntrusted (codeSigning, issued by a second root that is not in ca.pem). Keys are
+// P-256. PE files are signed with osslsigncode, other files with "openssl cms" in the
+// module-signing layout; both tools run as real processes. Not thread-safe.
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+class SigningFixture {
+ public:
+  enum class Signer { kGood, kWrongUsage, kExpired, kUntrusted };
+
+  explicit SigningFixture(const std::string& folder);
+  // False when a key, certificate or file could not be made.
+  bool ok() const { return ok_; }
+  const std::string& caFile() const { return caFile_; }
+  std::string CertificateFile(Signer signer) const;
+
+  // A minimal PE image (headers and one section holding `ret`), PE32 or PE32+.
+  static std::string TinyPe(bool pe32Plus);
+  // An ELF-looking payload of `size` bytes.
+  static std::string TinyElf(size_t size = 2048);
+
+  // Writes `bytes` to `path`; false on failure.
+  static bool WriteFile(const std::string& path, const std::string& bytes);
+  static std::string ReadFile(const std::string& path);
+
+  // Signs the PE file `in` into `out` (Authenticode, SHA-256); false when the tool failed.
+  bool SignPe(const std::string& in, const std::string& out, Signer signer) const;
+  // Appends a detached CMS signature of `in` in the module-signing layout, into `out`;
+  // `withCertificate` false leaves the signer's certificate out of the CMS.
+  bool SignAppended(const std::string& in, const std::string& out, Signer signer,
+                    bool withCertificate = true) const;
+
+  // Runs a program with its arguments; its exit code, or -1 when it could not run.
+  static int Run(const std::string& program, const std::string& arguments);
+
+ private:
+  std::string folder_;
+  std::string caFile_;
+  bool ok_ = false;
+};
+
+// `argument` quoted for a Windows-style command line.
+std::string Quote(const std::string& argument);
+
+}  // namespace testing_support

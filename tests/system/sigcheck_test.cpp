@@ -1,0 +1,55 @@
+// The sigcheck tool, run as a real process.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/signing_fixture.h"
+#include "system_test_support.h"
+
+namespace {
+
+using testing_support::Quote;
+using testing_support::SigningFixture;
+
+class SigcheckTest : public ::testing::Test {
+ protected:
+  // sigcheck's exit code; its standard output in *out.
+  int Sigcheck(const std::string& arguments, std::string* out) {
+    std::string capture = dir_.path() + "/out.txt";
+    std::string sigcheck = testing_support::BinaryDir() + "/bin/sigcheck";
+    std::string script = "exec " + sigcheck + " " + arguments + " > " + capture;
+    int code = SigningFixture::Run("sh", "-c " + Quote(script));
+    *out = system_tests::ReadAll(capture);
+    return code;
+  }
+
+  testing_support::TempDir dir_;
+  SigningFixture fixture_{dir_.path()};
+};
+
+TEST_F(SigcheckTest, ExitCodeFollowsTheVerdict) {
+  ASSERT_TRUE(fixture_.ok());
+  std::string plain = dir_.path() + "/plain.exe", signedPe = dir_.path() + "/signed.exe";
+  ASSERT_TRUE(SigningFixture::WriteFile(plain, SigningFixture::TinyPe(false)));
+  ASSERT_TRUE(fixture_.SignPe(plain, signedPe, SigningFixture::Signer::kGood));
+  std::string out;
+  std::string ca = "--ca '" + fixture_.caFile() + "' ";
+
+  EXPECT_EQ(Sigcheck(ca + "'" + signedPe + "'", &out), 0);
+  EXPECT_NE(out.find(" VerifyEmbeddedSignature result is 0, The file \"" + signedPe +
+                     "\" is signed and the signature was verified."),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(Sigcheck(ca + "'" + plain + "'", &out), 1);
+  EXPECT_NE(out.find("is not signed."), std::string::npos) << out;
+  // Without --ca the test root is not trusted.
+  EXPECT_EQ(Sigcheck("'" + signedPe + "'", &out), 1);
+  EXPECT_NE(out.find("Error is: 0x800b0109."), std::string::npos) << out;
+
+  EXPECT_EQ(Sigcheck("", &out), 2);
+  EXPECT_EQ(Sigcheck("--ca", &out), 2);
+  EXPECT_EQ(Sigcheck("a b", &out), 2);
+  EXPECT_EQ(Sigcheck("--ca /nonexistent/ca.pem '" + signedPe + "'", &out), 2);
+}
+
+}  // namespace

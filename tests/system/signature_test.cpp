@@ -1,0 +1,279 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/paths.h"
+#include "support/signing_fixture.h"
+#include "system/embedded_signature.h"
+#include "system/signature_verifier.h"
+#include "system_test_support.h"
+
+namespace {
+
+using testing_support::SigningFixture;
+using Signer = SigningFixture::Signer;
+using Mutation = std::function<void(std::string*)>;
+
+uint32_t Le32(const std::string& b, size_t at) {
+  return static_cast<unsigned char>(b[at]) | static_cast<unsigned char>(b[at + 1]) << 8 |
+         static_cast<unsigned char>(b[at + 2]) << 16 |
+         static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+void SetLe32(std::string* b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) (*b)[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Where the signed tiny PE keeps its CheckSum and certificate table.
+size_t PeOffset(const std::string& pe) { return Le32(pe, 0x3C); }
+size_t DirectoryOffset(const std::string& pe) {
+  bool pe32Plus = (Le32(pe, PeOffset(pe) + 24) & 0xFFFF) == 0x20B;
+  return PeOffset(pe) + (pe32Plus ? 168 : 152);
+}
+size_t TableOffset(const std::string& pe) { return Le32(pe, DirectoryOffset(pe)); }
+size_t TableSize(const std::string& pe) { return Le32(pe, DirectoryOffset(pe) + 4); }
+
+// The same WIN_CERTIFICATE with 8 more bytes of `fill` after its DER.
+void PadSignature(std::string* pe, char fill) {
+  size_t table = TableOffset(*pe);
+  pe->append(8, fill);
+  SetLe32(pe, table, Le32(*pe, table) + 8);
+  SetLe32(pe, DirectoryOffset(*pe) + 4, static_cast<uint32_t>(TableSize(*pe) + 8));
+}
+
+struct Case {
+  const char* name;
+  Signer signer;
+  Mutation mutate;
+  uint32_t status;
+};
+
+class SignatureTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new testing_support::TempDir();
+    fixture_ = new SigningFixture(dir_->path());
+    ASSERT_TRUE(fixture_->ok());
+    verifier_ = new trust::SignatureVerifier(trust::TrustAnchors::Load(fixture_->caFile()));
+  }
+  static void TearDownTestSuite() {
+    delete verifier_;
+    delete fixture_;
+    delete dir_;
+  }
+
+  static std::string Path(const std::string& name) { return dir_->path() + "/" + name; }
+
+  // Writes `bytes` (after `mutate`) to a file and verifies it.
+  static trust::Result VerifyBytes(const std::string& name, std::string bytes,
+                                   const Mutation& mutate = nullptr) {
+    if (mutate) mutate(&bytes);
+    EXPECT_TRUE(SigningFixture::WriteFile(Path(name), bytes));
+    return verifier_->Verify(platform::FromNativePath(Path(name)));
+  }
+
+  static std::string SignedPe(bool pe32Plus, Signer signer) {
+    std::string plain = Path(pe32Plus ? "plain64.exe" : "plain32.exe");
+    std::string out = Path("signed.exe");
+    EXPECT_TRUE(SigningFixture::WriteFile(plain, SigningFixture::TinyPe(pe32Plus)));
+    EXPECT_TRUE(fixture_->SignPe(plain, out, signer));
+    return SigningFixture::ReadFile(out);
+  }
+
+  static std::string SignedElf(Signer signer, bool withCertificate = true) {
+    std::string plain = Path("plain.bin");
+    std::string out = Path("signed.bin");
+    EXPECT_TRUE(SigningFixture::WriteFile(plain, SigningFixture::TinyElf()));
+    EXPECT_TRUE(fixture_->SignAppended(plain, out, signer, withCertificate));
+    return SigningFixture::ReadFile(out);
+  }
+
+  static testing_support::TempDir* dir_;
+  static SigningFixture* fixture_;
+  static trust::SignatureVerifier* verifier_;
+};
+
+testing_support::TempDir* SignatureTest::dir_ = nullptr;
+SigningFixture* SignatureTest::fixture_ = nullptr;
+trust::SignatureVerifier* SignatureTest::verifier_ = nullptr;
+
+TEST_F(SignatureTest, ReferenceToolAcceptsTheSignedSample) {
+  std::string signedPe = SignedPe(false, Signer::kGood);
+  ASSERT_TRUE(SigningFixture::WriteFile(Path("oracle.exe"), signedPe));
+  EXPECT_EQ(SigningFixture::Run("osslsigncode", "verify -CAfile " +
+                                                    testing_support::Quote(fixture_->caFile()) +
+                                                    " -in " + testing_support::Quote(Path("oracle.exe"))),
+            0);
+}
+
+TEST_F(SignatureTest, PeMatrix) {
+  const Case cases[] = {
+      {"valid", Signer::kGood, nullptr, trust::kSuccess},
+      {"code byte changed", Signer::kGood, [](std::string* b) { (*b)[0x200] ^= 1; },
+       trust::kBadDigest},
+      {"header byte changed", Signer::kGood,
+       [](std::string* b) { (*b)[PeOffset(*b) + 8] ^= 1; }, trust::kBadDigest},
+      {"checksum changed", Signer::kGood,
+       [](std::string* b) { SetLe32(b, PeOffset(*b) + 88, 0x1234); }, trust::kSuccess},
+      {"pkcs7 byte changed", Signer::kGood,
+       [](std::string* b) { (*b)[b->size() - 40] ^= 0x55; }, trust::kBadDigest},
+      {"zero padding after the der", Signer::kGood,
+       [](std::string* b) { PadSignature(b, '\0'); }, trust::kSuccess},
+      {"non-zero padding after the der", Signer::kGood,
+       [](std::string* b) { PadSignature(b, 'X'); }, trust::kBadDigest},
+      {"bytes appended after the table", Signer::kGood, [](std::string* b) { b->append(8, 'A'); },
+       trust::kNoSignature},
+      {"untrusted root", Signer::kUntrusted, nullptr, trust::kUntrustedRoot},
+      {"expired leaf", Signer::kExpired, nullptr, trust::kExpired},
+      {"leaf without code signing", Signer::kWrongUsage, nullptr, trust::kWrongUsage},
+      {"truncated inside the table", Signer::kGood, [](std::string* b) { b->resize(b->size() - 100); },
+       trust::kNoSignature},
+      {"truncated headers", Signer::kGood, [](std::string* b) { b->resize(0x90); },
+       trust::kNoSignature},
+      {"directory entry outside the file", Signer::kGood,
+       [](std::string* b) { SetLe32(b, DirectoryOffset(*b), 0x7FFFFF00); }, trust::kNoSignature},
+      {"huge certificate size", Signer::kGood,
+       [](std::string* b) { SetLe32(b, DirectoryOffset(*b) + 4, 0xFFFFFFF8); }, trust::kNoSignature},
+      {"entry length beyond the table", Signer::kGood,
+       [](std::string* b) { SetLe32(b, TableOffset(*b), 0x7FFFFFFF); }, trust::kNoSignature},
+      {"garbage der", Signer::kGood,
+       [](std::string* b) {
+         for (size_t i = TableOffset(*b) + 8; i < b->size(); ++i) (*b)[i] = static_cast<char>(i * 7);
+       },
+       trust::kBadDigest},
+      {"der length lying", Signer::kGood,
+       [](std::string* b) { (*b)[TableOffset(*b) + 10] = static_cast<char>(0xFF); },
+       trust::kBadDigest},
+  };
+  for (bool pe32Plus : {false, true}) {
+    for (const Case& c : cases) {
+      trust::Result result = VerifyBytes("case.exe", SignedPe(pe32Plus, c.signer), c.mutate);
+      EXPECT_EQ(result.status, c.status) << c.name << (pe32Plus ? " (PE32+)" : " (PE32)");
+    }
+  }
+}
+
+TEST_F(SignatureTest, AppendedSignatureMatrix) {
+  const size_t kMarker = 28, kTrailer = 12;
+  const Case cases[] = {
+      {"valid", Signer::kGood, nullptr, trust::kSuccess},
+      {"content byte changed", Signer::kGood, [](std::string* b) { (*b)[100] ^= 1; },
+       trust::kBadDigest},
+      {"header byte changed", Signer::kGood, [](std::string* b) { (*b)[1] ^= 1; },
+       trust::kBadDigest},
+      {"cms byte changed", Signer::kGood,
+       [&](std::string* b) { (*b)[b->size() - kMarker - kTrailer - 20] ^= 0x55; },
+       trust::kBadDigest},
+      {"bytes appended", Signer::kGood, [](std::string* b) { b->append("\0\0\0\0", 4); },
+       trust::kNoSignature},
+      {"sig_len beyond the file", Signer::kGood,
+       [&](std::string* b) { (*b)[b->size() - kMarker - 4] = 0x7F; }, trust::kNoSignature},
+      {"sig_len off by 16", Signer::kGood,
+       [&](std::string* b) { (*b)[b->size() - kMarker - 1] ^= 0x10; }, trust::kBadDigest},
+      {"non-zero trailer field", Signer::kGood,
+       [&](std::string* b) { (*b)[b->size() - kMarker - kTrailer] = 1; }, trust::kNoSignature},
+      {"garbage der", Signer::kGood,
+       [&](std::string* b) {
+         size_t end = b->size() - kMarker - kTrailer;
+         for (size_t i = end - 300; i < end; ++i) (*b)[i] = static_cast<char>(i * 13);
+       },
+       trust::kBadDigest},
+      {"untrusted root", Signer::kUntrusted, nullptr, trust::kUntrustedRoot},
+      {"expired leaf", Signer::kExpired, nullptr, trust::kExpired},
+      {"leaf without code signing", Signer::kWrongUsage, nullptr, trust::kWrongUsage},
+      {"truncated", Signer::kGood, [](std::string* b) { b->resize(b->size() - 5); },
+       trust::kNoSignature},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(VerifyBytes("case.bin", SignedElf(c.signer), c.mutate).status, c.status) << c.name;
+  }
+}
+
+TEST_F(SignatureTest, SignerLeftOutIsFoundAmongTheAnchors) {
+  std::string bytes = SignedElf(Signer::kGood, false);
+  EXPECT_EQ(VerifyBytes("nocerts.bin", bytes).status, trust::kBadDigest);
+  std::string anchors = Path("ca-and-signer.pem");
+  ASSERT_TRUE(SigningFixture::WriteFile(
+      anchors, SigningFixture::ReadFile(fixture_->caFile()) +
+                   SigningFixture::ReadFile(fixture_->CertificateFile(Signer::kGood))));
+  trust::SignatureVerifier withSigner(trust::TrustAnchors::Load(anchors));
+  EXPECT_EQ(withSigner.Verify(platform::FromNativePath(Path("nocerts.bin"))).status, trust::kSuccess);
+}
+
+TEST_F(SignatureTest, FilesWithoutSignature) {
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"unsigned.exe", SigningFixture::TinyPe(false)},
+      {"unsigned64.exe", SigningFixture::TinyPe(true)},
+      {"unsigned.bin", SigningFixture::TinyElf()},
+      {"empty", ""},
+      {"MZ only", "MZ"},
+  };
+  for (const auto& c : cases) {
+    trust::Result result = VerifyBytes(c.name, c.bytes);
+    EXPECT_EQ(result.status, trust::kNoSignature) << c.name;
+    EXPECT_EQ(result.lastError, trust::kNoSignature) << c.name;
+  }
+  trust::Result missing = verifier_->Verify(platform::FromNativePath(Path("missing.exe")));
+  EXPECT_EQ(missing.status, 0x80070002u);
+  EXPECT_EQ(verifier_->Verify(platform::FromNativePath(dir_->path())).status, 0x80070015u);
+}
+
+TEST_F(SignatureTest, LogLineNamesTheVerdict) {
+  testing_support::TempDir logDir;
+  system_tests::LogCapture log(logDir);
+  std::string valid = Path("Velmora Setup ü.exe");
+  std::string plain = Path("plain setup.exe");
+  ASSERT_TRUE(SigningFixture::WriteFile(valid, SignedPe(false, Signer::kGood)));
+  ASSERT_TRUE(SigningFixture::WriteFile(plain, SigningFixture::TinyPe(false)));
+  std::string tampered = SignedPe(false, Signer::kGood);
+  tampered[0x200] ^= 1;
+  ASSERT_TRUE(SigningFixture::WriteFile(Path("tampered.exe"), tampered));
+
+  EXPECT_TRUE(FuntionImpl::VerifyEmbeddedSignature(*verifier_, platform::FromNativePath(valid)));
+  EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(*verifier_, platform::FromNativePath(plain)));
+  EXPECT_FALSE(
+      FuntionImpl::VerifyEmbeddedSignature(*verifier_, platform::FromNativePath(Path("tampered.exe"))));
+  std::string text = log.Text();
+  EXPECT_NE(text.find(" VerifyEmbeddedSignature result is 0, The file \"" + valid +
+                      "\" is signed and the signature was verified.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(" VerifyEmbeddedSignature result is -2146762496, The file \"" + plain +
+                      "\" is not signed.\n"),
+            std::string::npos);
+  EXPECT_NE(text.find(" VerifyEmbeddedSignature result is -2146869232, Error is: 0x80096010.\n"),
+            std::string::npos);
+}
+
+TEST(SignatureMessageTest, MessageTable) {
+  const std::wstring path = L"/tmp/a.exe";
+  const struct {
+    trust::Result result;
+    std::wstring message;
+  } cases[] = {
+      {{trust::kNoSignature, trust::kSubjectFormUnknown}, L"The file \"/tmp/a.exe\" is not signed."},
+      {{trust::kNoSignature, trust::kProviderUnknown}, L"The file \"/tmp/a.exe\" is not signed."},
+      {{trust::kNoSignature, 0x80070002},
+       L"An unknown error occurred trying to verify the signature of the \"/tmp/a.exe\" file."},
+      {trust::Verdict(trust::kExplicitDistrust),
+       L"The signature is present, but specifically disallowed."},
+      {trust::Verdict(trust::kSubjectNotTrusted), L"The signature is present, but not trusted."},
+      {trust::Verdict(trust::kSecuritySettings),
+       L"CRYPT_E_SECURITY_SETTINGS - The hash representing the subject or the publisher wasn't "
+       L"explicitly trusted by the admin and admin policy has disabled user trust. No signature, "
+       L"publisher or timestamp errors."},
+      {trust::Verdict(trust::kUntrustedRoot), L"Error is: 0x800b0109."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(FuntionImpl::SignatureMessage(c.result, path), c.message);
+  }
+  std::wstring longPath(400, L'x');
+  std::wstring message = FuntionImpl::SignatureMessage(trust::Verdict(trust::kSuccess), longPath);
+  EXPECT_EQ(message.size(), 255u);
+  EXPECT_EQ(message.substr(0, 10), L"The file \"");
+}
+
+}  // namespace
