@@ -1,0 +1,174 @@
+#include "download_impl.h"
+
+#include <openssl/evp.h>
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr size_t kDigestBlock = 1048576;
+
+bool IsCdnUrl(const std::wstring& url) {
+  return url.find(L"cdn.") != std::wstring::npos || url.find(L"dl.") != std::wstring::npos;
+}
+
+std::string Format(const char* format, double value) {
+  char text[64];
+  snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+// MD5 of a file's bytes as 32 lower-case hex digits; an unreadable file gives the
+// digest of no data.
+std::string FileMd5(const std::wstring& path) {
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
+  if (FILE* f = fopen(platform::ToNativePath(path).c_str(), "rb")) {
+    std::vector<unsigned char> block(kDigestBlock);
+    size_t n;
+    while ((n = fread(block.data(), 1, block.size(), f)) > 0) {
+      EVP_DigestUpdate(ctx.get(), block.data(), n);
+    }
+    fclose(f);
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  std::string hex;
+  for (unsigned int i = 0; i < length; ++i) {
+    char pair[3];
+    snprintf(pair, sizeof pair, "%02x", digest[i]);
+    hex += pair;
+  }
+  return hex;
+}
+
+// The narrow form of a wide text, or false when the local code page cannot carry it
+// (a lossy path or URL would name another file or address).
+bool ToNarrow(const std::wstring& wide, std::string* narrow) {
+  *narrow = platform::ToAnsi(wide);
+  return platform::FromAnsi(*narrow) == wide;
+}
+
+}  // namespace
+
+CDownLoadImpl::CDownLoadImpl(const EngineContext& context, platform::NetworkProbe& probe,
+                             DownloadLimits limits)
+    : context_(context), probe_(probe), limits_(limits) {}
+
+void CDownLoadImpl::report(int64_t downloaded, int64_t total) {
+  if (receiver_) receiver_->ReportProgress(downloaded, total);
+}
+
+void CDownLoadImpl::discardLeftover(const std::string& url, const std::wstring& path) {
+  platform::FileSystem& files = context_.env.files();
+  if (!files.Exists(path)) return;
+  CDownloadTaskManager probe(context_, url, "", "");
+  CURLcode code = CURLE_OK;
+  int64_t remote = probe.getContentLength(&code);
+  int64_t local = std::max<int64_t>(0, files.FileSize(path));
+  if (remote == local) return;
+  files.Remove(path);
+  if (files.Exists(path + L".xml")) files.Remove(path + L".xml");
+}
+
+int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring& path) {
+  std::string narrowUrl;
+  std::string narrowPath;
+  if (!ToNarrow(url, &narrowUrl) || !ToNarrow(path, &narrowPath)) {
+    LOG(INFO) << " [Error]: "
+              << "URL or path not representable in the local code page: " << platform::ToUtf8(path);
+    return -1;
+  }
+  const bool cdn = IsCdnUrl(url);
+  discardLeftover(narrowUrl, path);
+  CDownloader downloader(context_, narrowUrl, narrowPath, narrowPath + ".xml", limits_.threadCount);
+  if (downloader.downloadInit("Download") != errSuccess) return giveUp(downloader, -1);
+  downloader.start();
+  return watch(downloader, narrowUrl, cdn);
+}
+
+int CDownLoadImpl::giveUp(CDownloader& downloader, int result) {
+  downloader.stop();
+  downloader.wait();
+  return result;
+}
+
+int CDownLoadImpl::watch(CDownloader& downloader, const std::string& url, bool cdn) {
+  uint32_t lastTick = context_.env.clock().TickCount();
+  int64_t lastBytes = 0;
+  bool stallReported = false;
+  double minRate = 102400.0;
+  double maxRate = 0.0;
+  const int64_t size = downloader.plan().contentLength();
+  const int32_t tasks = downloader.plan().tasksCount();
+  for (;;) {
+    if (!probe_.IsNetworkAlive(url)) return giveUp(downloader, -2);
+    DownloadInfo info = downloader.downloadInfo();
+    int64_t elapsed = static_cast<int64_t>(info.tick) - static_cast<int64_t>(lastTick);
+    if (info.downloaded > lastBytes) {
+      if (elapsed > 0) {
+        double rate = ((info.downloaded - lastBytes) / 1024.0 / 1024.0) / (elapsed / 1000.0);
+        maxRate = std::max(maxRate, rate);
+        minRate = std::min(minRate, rate);
+      }
+      lastBytes = info.downloaded;
+      lastTick = info.tick;
+    } else if (info.downloaded == lastBytes) {
+      if (elapsed >= limits_.stallReportMs && !stallReported) {
+        stallReported = true;
+        context_.events.TrackEvent("DownloaderInfo00", "NoDownloadSpeed", "", false);
+      }
+      if (elapsed >= limits_.stallGiveUpMs) return giveUp(downloader, -3);
+    }
+    if (cdn && info.requestTimes > limits_.requestsPerTask * tasks) {
+      LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << tasks;
+      return giveUp(downloader, -4);
+    }
+    if (downloader.state() == Stopping) {
+      downloader.wait();
+      downloader.updateDownloadInfo();
+      info = downloader.downloadInfo();
+      if (info.downloaded < size) return -1;
+      if (!downloader.hasActivity()) {
+        report(size, size);
+        return 1;
+      }
+      reportStatistics(info, cdn, minRate, maxRate);
+      return 1;
+    }
+    report(info.downloaded, size);
+    downloader.waitForChange(limits_.paceMs);
+  }
+}
+
+void CDownLoadImpl::reportStatistics(const DownloadInfo& info, bool cdn, double minRate,
+                                     double maxRate) {
+  double average = std::trunc(CDownloader::averageSpeed(info) / 1048576.0 * 100) / 100;
+  std::string averageText = Format("%.1fMB/s", average);
+  LOG(INFO) << " Average speed: " << averageText;
+  EventTracker& events = context_.events;
+  events.TrackEvent("DownloadSpeed", cdn ? "CDN" : "Server", averageText, false);
+  events.TrackEvent("DownloaderInfo", "TotalRequestTimes", std::to_string(info.requestTimes),
+                    false);
+  std::string minText = Format("%.1f MB/s", minRate);
+  std::string maxText = Format("%.1f MB/s", maxRate);
+  events.TrackEvent("DownloaderInfo00", "DownloadRateMin", minText, false);
+  events.TrackEvent("DownloaderInfo00", "DownloadRateMax", maxText, false);
+  LOG(INFO) << " Download speed range " << minText << " - " << maxText;
+}
+
+int CDownLoadImpl::checkMD5(const std::wstring& path, const std::wstring& expected,
+                            const std::wstring& alternative, const std::wstring& label) {
+  std::wstring digest = platform::FromAnsi(FileMd5(path));
+  LOG(INFO) << " MD5 of file " << platform::ToUtf8(path) << " is " << platform::ToUtf8(digest);
+  context_.env.files().WriteFileAtomic(path + L".db",
+                                       platform::ToAnsi(label) + "###" + platform::ToAnsi(digest));
+  return digest == expected || digest == alternative ? 1 : 0;
+}

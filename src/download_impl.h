@@ -1,0 +1,60 @@
+// CDownLoadImpl: the download engine as the installer sees it. SuperDownloadFile
+// downloads one URL into one file and returns when the file is complete or the
+// download has been given up; checkMD5 verifies a file and records its digest.
+//
+// Around the controller it adds what ends a download: a network check, a stall
+// time-out, a request-count limit for CDN sources, the decision whether a leftover
+// file may be resumed, progress reports, and speed statistics for analytics. The
+// limits are injected (defaults: the production values). The facade keeps nothing
+// between calls; the Env, tracker, probe and receiver are not owned. Calls run on the
+// caller's thread; one call at a time per object.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "download_progress_receiver.h"
+#include "downloader.h"
+#include "engine_context.h"
+#include "platform/network_probe.h"
+
+struct DownloadLimits {
+  int threadCount = 10;
+  uint32_t stallReportMs = 3000;   // "NoDownloadSpeed" after this long without a byte
+  uint32_t stallGiveUpMs = 30000;  // give up (-3) after this long without a byte
+  int32_t requestsPerTask = 3;     // CDN sources give up (-4) above this many per task
+  uint32_t paceMs = 5;             // longest wait between two looks at the progress
+};
+
+class CDownLoadImpl {
+ public:
+  CDownLoadImpl(const EngineContext& context, platform::NetworkProbe& probe,
+                DownloadLimits limits = DownloadLimits());
+
+  // Who hears about progress (downloaded, total); null for nobody.
+  void setProgressReceiver(DownloadProgressReceiver* receiver) { receiver_ = receiver; }
+
+  // 1 complete; -1 initialisation failed or ended incomplete; -2 no network; -3 no
+  // byte for the stall time-out; -4 a CDN source needed too many requests. The
+  // target's folder must exist; the file and its resume file (path + ".xml") stay.
+  int SuperDownloadFile(const std::wstring& url, const std::wstring& path);
+  // 1 when the file's MD5 (32 lower-case hex digits) equals `expected` or
+  // `alternative` exactly, else 0. Writes label + "###" + digest to path + ".db".
+  int checkMD5(const std::wstring& path, const std::wstring& expected,
+               const std::wstring& alternative, const std::wstring& label);
+
+ private:
+  // Deletes a leftover target (and its resume file) whose size is not the remote one.
+  void discardLeftover(const std::string& url, const std::wstring& path);
+  // Watches a started download until it ends or is given up; the result.
+  int watch(CDownloader& downloader, const std::string& url, bool cdn);
+  // Stops the controller, waits for it and returns `result`.
+  static int giveUp(CDownloader& downloader, int result);
+  void reportStatistics(const DownloadInfo& info, bool cdn, double minRate, double maxRate);
+  void report(int64_t downloaded, int64_t total);
+
+  EngineContext context_;
+  platform::NetworkProbe& probe_;
+  DownloadLimits limits_;
+  DownloadProgressReceiver* receiver_ = nullptr;
+};

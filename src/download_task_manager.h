@@ -1,0 +1,74 @@
+// CDownloadTaskManager: the plan of one download. It asks the remote size with
+// header requests (resolving redirects itself, so that tasks ask the final host
+// directly, and reporting the source's CDN cache status), cuts the file into 1 MiB
+// tasks (the last one takes the remainder), and keeps the plan in a resume file
+// (XML) from which an interrupted download continues.
+//
+// A resume file is used only when it matches the server's size and describes a
+// consistent plan: tasks tiling the file in 1 MiB steps, positions inside their
+// tasks, known statuses, the task count it names; its tasks then ask the plan's URL.
+// Anything else is discarded and the plan is built anew.
+//
+// Threads: built on the owner's thread, then driven by the controller thread; the
+// workers write only the atomic fields of the tasks they hold.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "download_task.h"
+#include "engine_context.h"
+#include "errorcode.h"
+#include "task_manager.h"
+
+inline constexpr int64_t kTaskSize = 1048576;
+
+class CDownloadTaskManager : public CTaskManager {
+ public:
+  // Any of the three may be empty (a plan used only to ask the size).
+  CDownloadTaskManager(const EngineContext& context, std::string url, std::string localPath,
+                       std::string taskFilePath);
+
+  // The plan from a valid resume file, else a fresh one. 1, or 6 when no size.
+  errorcode loadDownloadTask(const std::string& action);
+  // A fresh plan; `action` names the size report (none when empty). 1, or 6.
+  errorcode generateDownloadTask(const std::string& action);
+  // Remote size (0 when none); `code` receives the result of the last header request.
+  int64_t getContentLength(CURLcode* code);
+  // 1 when the loaded plan is valid, 2 when the remote size changed, 3 when the
+  // plan is inconsistent.
+  errorcode checkTasks();
+  int loadTaskFile();
+  int saveTaskFile() const;
+  bool taskFileExists() const;
+  bool isAllFinished() const;
+  // Sum over the tasks of (DownloadedPos - StartPos + 1).
+  int64_t getDownloadedSize() const;
+  int32_t getRequestTimes() const;
+  int64_t addDownloadTime(int32_t milliseconds);
+  // Empties the plan; size and download time back to 0.
+  void reset();
+
+  int64_t contentLength() const { return ContentLength; }
+  int64_t downloadTime() const { return DownloadTime; }
+  const std::string& url() const { return url_; }
+  std::vector<const DownloadTask*> downloadTasks() const;
+
+ private:
+  // The size named by one response's header text.
+  static int64_t sizeFromHeaders(const std::string& text);
+  void reportCdnStatus(const std::string& text);
+  // Consistency of the loaded tasks; 1 or 3.
+  errorcode checkTiling() const;
+  std::unique_ptr<DownloadTask> newTask(int32_t id, int64_t start, int64_t end) const;
+
+  EngineContext context_;
+  std::string url_;
+  std::string localPath_;
+  std::string taskFilePath_;
+  int64_t ContentLength = 0;
+  int64_t DownloadTime = 0;
+};

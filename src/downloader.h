@@ -1,0 +1,89 @@
+// CDownloader: runs one download. It owns the plan and the worker pool and a
+// controller thread of its own that hands pending tasks to idle workers (retrying
+// every task until it is complete), keeps a progress record, writes the resume file
+// at the first progress and at every further 10 %, and shuts the pool down when all
+// tasks are finished or stop() was called.
+//
+// The owner constructs it (the controller thread starts at once and idles), calls
+// downloadInit and start, reads state() and downloadInfo() from its own thread, calls
+// stop(), and wait()s for the controller thread before reading the final record or
+// destroying the object. The state is atomic; the record is copied under a lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "download_task_manager.h"
+#include "download_thread_manager.h"
+#include "engine_context.h"
+#include "errorcode.h"
+#include "platform/sync.h"
+
+enum DownloaderState : int32_t {
+  Stopping = 0,  // finish running transfers, save, end the pool and the thread
+  Running = 1,   // hand out tasks until every task is finished
+  Waiting = 2,   // initial; the controller idles
+};
+
+// The progress record.
+struct DownloadInfo {
+  uint32_t tick = 0;         // tick count of the update
+  int64_t downloaded = 0;    // the plan's getDownloadedSize()
+  double percent = 0;        // downloaded / size * 100, cut to two decimals
+  int64_t downloadTime = 0;  // the plan's accumulated download time, ms
+  int32_t requestTimes = 0;  // the plan's getRequestTimes()
+};
+
+class CDownloader {
+ public:
+  CDownloader(const EngineContext& context, std::string url, std::string localPath,
+              std::string taskFilePath, int threadCount);
+  // Stops and waits for the controller thread if the owner has not.
+  ~CDownloader();
+  CDownloader(const CDownloader&) = delete;
+  CDownloader& operator=(const CDownloader&) = delete;
+
+  // Opens the target file with the pool and builds the plan: 1, 6 (no size) or 7
+  // (target file not opened). Runs on the owner's thread.
+  errorcode downloadInit(const std::string& action);
+  int start();
+  int stop();
+  // Waits for the controller thread to end.
+  void wait();
+  // Waits at most `ms` milliseconds, less when the controller stops by itself or ends.
+  void waitForChange(uint32_t ms);
+  // Refreshes the record; from the controller thread, or after it has ended.
+  void updateDownloadInfo();
+  // Bytes per second of a record: (downloaded / download time) * 1000, 0 without time.
+  static int64_t averageSpeed(const DownloadInfo& info);
+
+  DownloaderState state() const { return static_cast<DownloaderState>(state_.load()); }
+  bool hasActivity() const { return activity_; }
+  DownloadInfo downloadInfo() const;
+  // After downloadInit its size and task count may be read at any time; anything
+  // else only while the controller is not running.
+  const CDownloadTaskManager& plan() const { return plan_; }
+
+ private:
+  void downloaderThread();
+  void runPass(double* saveCounter);
+  void shutDown();
+  void signalChange() { change_.Set(); }
+
+  EngineContext context_;
+  std::string url_;
+  std::string localPath_;
+  std::string taskFilePath_;
+  int threadCount_;
+  std::atomic<int32_t> state_{Waiting};
+  std::atomic<bool> activity_{false};
+  mutable std::mutex infoMutex_;
+  DownloadInfo info_;  // guarded by infoMutex_
+  CDownloadTaskManager plan_;
+  CDownloadThreadManager pool_;
+  platform::AutoResetEvent change_;
+  std::thread thread_;
+};

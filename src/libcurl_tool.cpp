@@ -1,0 +1,301 @@
+#include "libcurl_tool.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "download_thread.h"
+#include "platform/diag_log.h"
+
+namespace {
+
+constexpr const char* kUserAgent =
+    "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/62.0.3202.75 Safari/537.36";
+constexpr int64_t kHeaderBufferSize = 2000;
+
+CURL* NewHandle() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  return curl_easy_init();
+}
+
+size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
+  static_cast<std::string*>(userdata)->append(data, size * count);
+  return size * count;
+}
+
+// The POST answer collector: refuses (aborting the transfer) a missing buffer.
+size_t AppendPostResponse(char* data, size_t size, size_t count, void* userdata) {
+  if (!data || !userdata) return static_cast<size_t>(-1);
+  static_cast<std::string*>(userdata)->append(data, size * count);
+  return count;
+}
+
+// Leading decimal digits after optional blanks, as a 64-bit number; 0 when none.
+int64_t LeadingNumber(const char* text) { return std::strtoll(text, nullptr, 10); }
+
+bool StartsWithNoCase(const std::string& line, const char* prefix) {
+  return strncasecmp(line.c_str(), prefix, std::strlen(prefix)) == 0;
+}
+
+// Shared options of the in-memory requests.
+void SetCommonOptions(CURL* h, const std::string& url) {
+  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // Header names are matched as HTTP/1.1 spells them.
+  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+}
+
+}  // namespace
+
+bool RangeResponse::BodyBelongsAt(int64_t from) const {
+  if (status == 206) return rangeFirst == from && rangeTotal == total;
+  if (status == 200) return from == 0 && (contentLength < 0 || contentLength == total);
+  return false;
+}
+
+void RangeResponse::Observe(const std::string& line) {
+  if (StartsWithNoCase(line, "HTTP/")) {
+    // A new response of a redirect chain: forget the previous one.
+    size_t space = line.find(' ');
+    status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
+    rangeFirst = rangeTotal = contentLength = -1;
+  } else if (StartsWithNoCase(line, "Content-Range:")) {
+    size_t bytes = line.find_first_of("0123456789*", 14);
+    size_t slash = line.rfind('/');
+    rangeFirst =
+        bytes == std::string::npos || line[bytes] == '*' ? -1 : LeadingNumber(&line[bytes]);
+    rangeTotal = slash == std::string::npos ? -1 : LeadingNumber(line.c_str() + slash + 1);
+  } else if (StartsWithNoCase(line, "Content-Length:")) {
+    contentLength = LeadingNumber(line.c_str() + 15);
+  }
+}
+
+CLibcurlTool::CLibcurlTool(CurlSettings settings)
+    : handle_(NewHandle()), settings_(std::move(settings)) {}
+
+CLibcurlTool::~CLibcurlTool() {
+  if (handle_) curl_easy_cleanup(handle_);
+}
+
+CURLcode CLibcurlTool::setVerification(CURL* handle, const std::string& caFile) {
+  CURLcode rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
+  return rc;
+}
+
+CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from, int64_t to,
+                                           int64_t total, CDownloadThread* worker) {
+  if (!handle_) return CURLE_FAILED_INIT;
+  std::string range = std::to_string(from) + "-" + std::to_string(to);
+  LOG(INFO) << " Request Range: (" << worker->task()->TaskId << ", "
+            << static_cast<int32_t>(to - from) << ") " << range;
+  curl_slist* headers = curl_slist_append(nullptr, kUserAgent);
+  RangeResponse* response = worker->rangeResponse();
+  response->total = total;
+  CURL* h = handle_;
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  SetCommonOptions(h, url);
+  curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &downloadFunc);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, worker);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, response);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.rangeTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.rangeConnectTimeoutMs);
+  CURLcode rc = setVerification(h, settings_.caFile);
+  if (rc == CURLE_OK) {
+    rc = curl_easy_perform(h);
+    if (rc != CURLE_OK) figureError(rc);
+  } else {
+    figureError(rc);
+  }
+  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+  curl_slist_free_all(headers);
+  return rc;
+}
+
+CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, std::string* out,
+                                       long* responseCode, bool logErrors) {
+  if (!handle_) return CURLE_FAILED_INIT;
+  CURL* h = handle_;
+  SetCommonOptions(h, url);
+  curl_easy_setopt(h, CURLOPT_NOBODY, headOnly ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_HEADER, headOnly ? 1L : 0L);
+  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendToString);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, out);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.requestTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.requestConnectTimeoutMs);
+  CURLcode rc = setVerification(h, settings_.caFile);
+  if (rc != CURLE_OK) {
+    if (logErrors) figureError(rc);
+    return rc;
+  }
+  rc = curl_easy_perform(h);
+  if (responseCode) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, responseCode);
+  if (rc != CURLE_OK && logErrors) figureError(rc);
+  return rc;
+}
+
+CURLcode CLibcurlTool::httpRequest(const std::string& url, int64_t from, int64_t to, int headOnly,
+                                   std::string* out, long* responseCode) {
+  std::string received;
+  CURLcode rc = performInMemory(url, headOnly == 1, &received, responseCode, false);
+  int64_t capacity = to - from - 1;
+  if (capacity < 0) capacity = 0;
+  if (static_cast<int64_t>(received.size()) > capacity) received.resize(capacity);
+  *out = std::move(received);
+  if (rc != CURLE_OK) figureError(rc);
+  return rc;
+}
+
+CURLcode CLibcurlTool::httpGetHeader(const std::string& url, std::string* out, long* responseCode) {
+  return httpRequest(url, 0, kHeaderBufferSize, 1, out, responseCode);
+}
+
+CURLcode CLibcurlTool::httpGetContent(const std::string& url, int64_t from, int64_t to,
+                                      std::string* out) {
+  long status = 0;
+  return httpRequest(url, from, to, 0, out, &status);
+}
+
+CURLcode CLibcurlTool::httpGetString(const std::string& url, std::string* out, bool logErrors) {
+  std::string received;
+  CURLcode rc = performInMemory(url, false, &received, nullptr, logErrors);
+  *out = std::move(received);
+  return rc;
+}
+
+CURLcode CLibcurlTool::httpPost(const std::string& url, const std::string& body,
+                                std::string* response, const std::string& caFile) {
+  CURL* h = NewHandle();
+  if (!h) return CURLE_FAILED_INIT;
+  SetCommonOptions(h, url);
+  curl_easy_setopt(h, CURLOPT_POST, 1L);
+  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
+  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
+  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendPostResponse);
+  curl_easy_setopt(h, CURLOPT_WRITEDATA, response);
+  setVerification(h, caFile.empty() ? settings_.caFile : caFile);
+  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.postConnectTimeoutMs);
+  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.postTimeoutMs);
+  CURLcode rc = curl_easy_perform(h);
+  curl_easy_cleanup(h);
+  return rc;
+}
+
+size_t CLibcurlTool::HeaderCallback(char* line, size_t size, size_t count, void* userdata) {
+  size_t bytes = size * count;
+  if (!line || !userdata) return bytes;
+  std::string text(line, bytes);
+  auto* response = static_cast<RangeResponse*>(userdata);
+  response->Observe(text);
+  if (text.find("Content-Range") == std::string::npos) return bytes;
+  size_t slash = text.rfind('/');
+  if (slash == std::string::npos) {
+    LOG(INFO) << " HeaderCallback error2: " << text;
+    return 0;
+  }
+  if (LeadingNumber(text.c_str() + slash + 1) == response->total) return bytes;
+  LOG(INFO) << " HeaderCallback error1: " << response->total << " != " << text;
+  return 0;
+}
+
+int CLibcurlTool::figureError(int code) {
+  const char* text = nullptr;
+  switch (code) {
+    case 1:
+      text = " ProtoControl Unsupport!";
+      break;
+    case 2:
+      text = " Init Failed!";
+      break;
+    case 3:
+      text = " Curl RemotePath Error";
+      break;
+    case 4:
+      text = " libcurl InitFailed，Please Try again!";
+      break;
+    case 5:
+      text = " Cannt resovlve proxy!";
+      break;
+    case 6:
+      text = " cannt resovlve server!";
+      break;
+    case 7:
+      text = " Curl Connect Server Error";
+      break;
+    case 8:
+      text = " FTP服务器非法回复";
+      break;
+    case 9:
+      text = " Acess Denied!";
+      break;
+    case 10:
+      text = " FTP连接失败";
+      break;
+    case 11:
+      text = " FTP服务器未知回复";
+      break;
+    case 12:
+      text = " FTP连接超时";
+      break;
+    case 13:
+    case 14:
+      text = " Curl unknow error!";
+      break;
+    case 15:
+      text = " 内部故障";
+      break;
+    case 16:
+      text = " HTTP2错误";
+      break;
+    case 17:
+      text = " FTP获取传输类型失败";
+      break;
+    case 18:
+      text = " 服务器返回文件大小非法";
+      break;
+    case 22:
+      text = " HTTP请求错误";
+      break;
+    case 23:
+      text = " 接收数据错误";
+      break;
+    case 25:
+      text = " 上传数据错误";
+      break;
+    case 26:
+      text = " 本地文件读取错误";
+      break;
+    case 27:
+      text = " 内存不足";
+      break;
+    case 28:
+      text = " Curl Time out";
+      break;
+    case 30:
+      text = " FTP端口失败";
+      break;
+    case 33:
+      text = " 请求的数据范围错误";
+      break;
+    default:
+      break;
+  }
+  if (text) {
+    LOG(INFO) << text;
+  } else {
+    LOG(INFO) << " Curl Else Error: " << code;
+  }
+  return 1;
+}

@@ -1,0 +1,93 @@
+// CLibcurlTool: the program's one HTTP client. A tool owns one libcurl easy handle
+// and serves one thread; make a fresh tool per attempt (no connection is reused
+// between tools). Every request speaks HTTP/1.1, verifies the peer and the host name
+// against the CA file of CurlSettings (the system's authorities when it is empty),
+// and returns libcurl's result code (0 = success); failures are also logged through
+// figureError.
+//
+// The range download writes straight into the worker's shared target file through
+// downloadFunc (download_thread.h); HeaderCallback vets each response header line of
+// that transfer. The other requests collect their answer in memory.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <string>
+
+#include "build_settings.h"
+
+class CDownloadThread;
+
+// Limits and trust anchors of a tool. The defaults are the production values; tests
+// shorten the time-outs and point caFile at their own CA.
+struct CurlSettings {
+  std::string caFile = settings::kCaFile;
+  long rangeTimeoutMs = 10000;  // one range request, all in
+  long rangeConnectTimeoutMs = 3000;
+  long requestTimeoutMs = 30000;  // header, buffer and string requests
+  long requestConnectTimeoutMs = 10000;
+  long postTimeoutMs = 10000;
+  long postConnectTimeoutMs = 8000;
+};
+
+// What the header lines of one range transfer announced. The header callback fills
+// it; the write callback consults it before the first body byte is written.
+struct RangeResponse {
+  int64_t total = 0;        // the file size the plan expects
+  int status = 0;           // status code of the latest response
+  int64_t rangeFirst = -1;  // first byte named by Content-Range (-1: none)
+  int64_t rangeTotal = -1;  // total named by Content-Range (-1: none, 0: "*" or unreadable)
+  int64_t contentLength = -1;
+
+  // True when a body starting at byte `from` of the file may be written there: a
+  // 206 whose Content-Range starts at `from` and names the expected total, or a 200
+  // (the whole file, range ignored) when `from` is 0 and its length is the total.
+  bool BodyBelongsAt(int64_t from) const;
+  // Takes one header line into account.
+  void Observe(const std::string& line);
+};
+
+class CLibcurlTool {
+ public:
+  explicit CLibcurlTool(CurlSettings settings = CurlSettings());
+  ~CLibcurlTool();
+  CLibcurlTool(const CLibcurlTool&) = delete;
+  CLibcurlTool& operator=(const CLibcurlTool&) = delete;
+
+  // Fetches bytes from..to of `url` into the worker's target file at the worker's
+  // task position.
+  CURLcode httpDownloadContent(const std::string& url, int64_t from, int64_t to, int64_t total,
+                               CDownloadThread* worker);
+  // GET (or HEAD with the headers as the body when headOnly is 1) of `url`; at most
+  // (to - from - 1) bytes of the answer land in `out`. `responseCode` receives the
+  // status of the last response.
+  CURLcode httpRequest(const std::string& url, int64_t from, int64_t to, int headOnly,
+                       std::string* out, long* responseCode);
+  // Header text of a HEAD request (all responses of a redirect chain), cut to 1999 bytes.
+  CURLcode httpGetHeader(const std::string& url, std::string* out, long* responseCode);
+  // Body of a GET request cut to (to - from - 1) bytes.
+  CURLcode httpGetContent(const std::string& url, int64_t from, int64_t to, std::string* out);
+  // Whole body of a GET request (also what arrived before a failure).
+  CURLcode httpGetString(const std::string& url, std::string* out, bool logErrors);
+  // Form POST of `body` on a handle of its own; `caFile` overrides the tool's CA file
+  // when not empty. Returns 2 (CURLE_FAILED_INIT) when no handle can be made.
+  CURLcode httpPost(const std::string& url, const std::string& body, std::string* response,
+                    const std::string& caFile);
+
+  // Logs the line that describes a failed result. Always 1.
+  static int figureError(int code);
+  // libcurl header callback of the range download; `userdata` is a RangeResponse.
+  // Aborts (returns 0) on a Content-Range whose total is not the expected one, or
+  // that has no "/".
+  static size_t HeaderCallback(char* line, size_t size, size_t count, void* userdata);
+
+ private:
+  // Peer and host verification with the CA file; the result of the first option.
+  CURLcode setVerification(CURL* handle, const std::string& caFile);
+  CURLcode performInMemory(const std::string& url, bool headOnly, std::string* out,
+                           long* responseCode, bool logErrors);
+
+  CURL* handle_;
+  CurlSettings settings_;
+};

@@ -1,0 +1,201 @@
+// The in-memory requests of CLibcurlTool, its header callback and its error lines,
+// against loopback servers over HTTP and HTTPS.
+#include "libcurl_tool.h"
+
+#include <gtest/gtest.h>
+
+#include "engine_test_support.h"
+#include "support/test_env.h"
+
+namespace enginetest {
+namespace {
+
+using testserver::Behaviour;
+
+class LibcurlToolTest : public ::testing::TestWithParam<bool> {
+ protected:
+  LibcurlToolTest() : server_(GetParam()) {}
+  LoopbackServer server_;
+  CLibcurlTool tool_{TestCurlSettings()};
+};
+
+TEST_P(LibcurlToolTest, GetStringReturnsWholeBody) {
+  std::string body = testserver::TestServer::RandomBytes(300000, 1);
+  server_->AddFile("/f.bin", body);
+  std::string out;
+  EXPECT_EQ(CURLE_OK, tool_.httpGetString(server_->Url("/f.bin"), &out, true));
+  EXPECT_EQ(body, out);
+}
+
+TEST_P(LibcurlToolTest, GetContentIsCutToTheBuffer) {
+  server_->AddFile("/page.html", std::string(5000, 'p'));
+  std::string out;
+  EXPECT_EQ(CURLE_OK, tool_.httpGetContent(server_->Url("/page.html"), 0, 1000, &out));
+  EXPECT_EQ(std::string(999, 'p'), out);
+}
+
+TEST_P(LibcurlToolTest, HeaderTextIsCutTo1999Bytes) {
+  Behaviour b;
+  b.headers = {{"X-Long", std::string(3000, 'h')}};
+  server_->AddFile("/f.bin", "abc", b);
+  std::string out;
+  long status = 0;
+  EXPECT_EQ(CURLE_OK, tool_.httpGetHeader(server_->Url("/f.bin"), &out, &status));
+  EXPECT_EQ(200, status);
+  EXPECT_EQ(1999u, out.size());
+  EXPECT_EQ(0u, out.find("HTTP/1.1 200"));
+  EXPECT_EQ(1, server_->CountRequests("HEAD", "/f.bin"));
+}
+
+TEST_P(LibcurlToolTest, HeaderTextHoldsEveryResponseOfARedirectChain) {
+  server_->AddFile("/final.bin", std::string(1234, 'x'));
+  server_->AddRedirect("/hop2", server_->Url("/final.bin"));
+  server_->AddRedirect("/hop1", server_->Url("/hop2"));
+  std::string out;
+  long status = 0;
+  EXPECT_EQ(CURLE_OK, tool_.httpGetHeader(server_->Url("/hop1"), &out, &status));
+  EXPECT_EQ(200, status);
+  size_t first = out.find("Location: " + server_->Url("/hop2"));
+  size_t second = out.find("Location: " + server_->Url("/final.bin"));
+  size_t length = out.find("Content-Length: 1234");
+  ASSERT_NE(std::string::npos, first);
+  ASSERT_NE(std::string::npos, second);
+  ASSERT_NE(std::string::npos, length);
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, length);
+}
+
+TEST_P(LibcurlToolTest, PostSendsTheFormBodyAndCollectsTheAnswer) {
+  std::string response;
+  EXPECT_EQ(CURLE_OK, tool_.httpPost(server_->Url("/api/exception/send"), "a=1&b=two", &response,
+                                     SharedCa().caFile));
+  EXPECT_EQ("received:a=1&b=two", response);
+  auto requests = server_->Requests();
+  ASSERT_EQ(1u, requests.size());
+  EXPECT_EQ("POST", requests[0].method);
+  EXPECT_EQ("a=1&b=two", requests[0].body);
+}
+
+TEST_P(LibcurlToolTest, StalledServerEndsWithTimeOut) {
+  Behaviour b;
+  b.stallFirstRequests = 1;
+  server_->AddFile("/slow", "x", b);
+  LogCapture log;
+  std::string out;
+  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool_.httpGetString(server_->Url("/slow"), &out, true));
+  EXPECT_TRUE(log.Contains(" Curl Time out"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, LibcurlToolTest, ::testing::Bool(), SchemeName);
+
+TEST(LibcurlToolTls, UntrustedServerIsRefused) {
+  LoopbackServer server(true);
+  server->AddFile("/f.bin", "secret");
+  CurlSettings settings = TestCurlSettings();
+  settings.caFile.clear();  // the system's authorities do not know the test CA
+  CLibcurlTool tool(settings);
+  std::string out;
+  EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, tool.httpGetString(server->Url("/f.bin"), &out, false));
+  EXPECT_EQ("", out);
+  std::string response;
+  EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, tool.httpPost(server->Url("/p"), "x=1", &response, ""));
+}
+
+TEST(LibcurlToolTls, CertificateMustNameTheHost) {
+  testing_support::TempDir dir;
+  testserver::TestCa otherName;
+  ASSERT_TRUE(testserver::TestCa::Make(dir.path(), &otherName, "DNS:downloads.example.test"));
+  testserver::TestServer server(&otherName);
+  ASSERT_TRUE(server.Start());
+  server.AddFile("/f.bin", "secret");
+  CurlSettings settings = TestCurlSettings();
+  settings.caFile = otherName.caFile;  // trusted authority, wrong host name
+  CLibcurlTool tool(settings);
+  std::string out;
+  EXPECT_EQ(CURLE_PEER_FAILED_VERIFICATION, tool.httpGetString(server.Url("/f.bin"), &out, false));
+}
+
+struct HeaderCase {
+  const char* line;
+  int64_t total;
+  bool accepted;
+  const char* logged;  // empty: nothing
+};
+
+TEST(HeaderCallback, ChecksTheContentRangeTotal) {
+  const HeaderCase cases[] = {
+      {"Content-Range: bytes 0-99/4000\r\n", 4000, true, ""},
+      {"Content-Range: bytes 0-99/5000\r\n", 4000, false,
+       " HeaderCallback error1: 4000 != Content-Range: bytes 0-99/5000"},
+      {"Content-Range: bytes 0-99/*\r\n", 4000, false, " HeaderCallback error1: 4000 != "},
+      {"Content-Range: bytes 0-99\r\n", 4000, false,
+       " HeaderCallback error2: Content-Range: bytes 0-99"},
+      {"content-range: bytes 0-99/5000\r\n", 4000, true, ""},  // not examined: case differs
+      {"Content-Length: 100\r\n", 4000, true, ""},
+  };
+  for (const HeaderCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    LogCapture log;
+    RangeResponse response;
+    response.total = c.total;
+    std::string line = c.line;
+    size_t result = CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), &response);
+    EXPECT_EQ(c.accepted ? line.size() : 0u, result);
+    if (*c.logged) {
+      EXPECT_TRUE(log.Contains(c.logged));
+    } else {
+      EXPECT_EQ(0u, log.Lines().size());
+    }
+  }
+  std::string line = "Content-Range: bytes 0-1/9\r\n";
+  EXPECT_EQ(line.size(), CLibcurlTool::HeaderCallback(line.data(), 1, line.size(), nullptr));
+  EXPECT_EQ(0u, CLibcurlTool::HeaderCallback(nullptr, 1, 0, nullptr));
+}
+
+TEST(RangeResponse, BodyBelongsOnlyAtTheRequestedOffset) {
+  struct Case {
+    std::vector<std::string> lines;
+    int64_t from;
+    bool belongs;
+  } cases[] = {
+      {{"HTTP/1.1 206 Partial Content\r\n", "Content-Range: bytes 100-199/1000\r\n"}, 100, true},
+      {{"HTTP/1.1 206 Partial Content\r\n", "Content-Range: bytes 0-199/1000\r\n"}, 100, false},
+      {{"HTTP/1.1 206 Partial Content\r\n", "content-range: bytes 100-199/999\r\n"}, 100, false},
+      {{"HTTP/1.1 206 Partial Content\r\n"}, 100, false},
+      {{"HTTP/1.1 200 OK\r\n", "Content-Length: 1000\r\n"}, 0, true},
+      {{"HTTP/1.1 200 OK\r\n", "Content-Length: 1000\r\n"}, 100, false},
+      {{"HTTP/1.1 200 OK\r\n", "Content-Length: 4321\r\n"}, 0, false},
+      {{"HTTP/1.1 404 Not Found\r\n", "Content-Length: 1000\r\n"}, 0, false},
+      {{"HTTP/1.1 500 Internal Server Error\r\n", "Content-Range: bytes 0-9/1000\r\n"}, 0, false},
+      // The redirect's headers are forgotten when the final answer begins.
+      {{"HTTP/1.1 302 Found\r\n", "Content-Range: bytes 5-9/1000\r\n", "HTTP/1.1 206 OK\r\n",
+        "Content-Range: bytes 7-9/1000\r\n"},
+       7,
+       true},
+  };
+  for (const Case& c : cases) {
+    RangeResponse response;
+    response.total = 1000;
+    for (const std::string& line : c.lines) response.Observe(line);
+    EXPECT_EQ(c.belongs, response.BodyBelongsAt(c.from)) << c.lines[0] << " from " << c.from;
+  }
+}
+
+TEST(FigureError, LogsTheLineOfItsCode) {
+  const std::pair<int, const char*> cases[] = {
+      {1, " ProtoControl Unsupport!"}, {4, " libcurl InitFailed，Please Try again!"},
+      {6, " cannt resovlve server!"},  {14, " Curl unknow error!"},
+      {18, " 服务器返回文件大小非法"}, {23, " 接收数据错误"},
+      {28, " Curl Time out"},          {33, " 请求的数据范围错误"},
+      {19, " Curl Else Error: 19"},    {60, " Curl Else Error: 60"},
+  };
+  for (auto [code, text] : cases) {
+    LogCapture log;
+    EXPECT_EQ(1, CLibcurlTool::figureError(code));
+    ASSERT_EQ(1u, log.Lines().size()) << code;
+    EXPECT_EQ(text, log.Lines()[0]) << code;
+  }
+}
+
+}  // namespace
+}  // namespace enginetest
