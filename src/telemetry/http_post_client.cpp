@@ -1,0 +1,108 @@
+#include "telemetry/http_post_client.h"
+
+#include "platform/paths.h"
+#include "telemetry/curl_global.h"
+
+namespace telemetry {
+namespace {
+
+size_t CollectBounded(char* data, size_t size, size_t count, void* userdata) {
+  auto* body = static_cast<std::string*>(userdata);
+  size_t bytes = size * count;
+  if (body->size() + bytes > kMaxPostAnswerBytes) return 0;
+  body->append(data, bytes);
+  return bytes;
+}
+
+}  // namespace
+
+HttpPostClient::HttpPostClient(ReportLogFile& log, const std::wstring& cookieFile,
+                               const std::string& caFile)
+    : log_(log) {
+  EnsureCurlGlobal();
+  SetUp(cookieFile, caFile);
+}
+
+HttpPostClient::~HttpPostClient() {
+  if (handle_) curl_easy_cleanup(handle_);
+}
+
+CURLcode HttpPostClient::Check(CURLcode code, const char* message) {
+  if (code != CURLE_OK) log_.Append("%s [%d]\n", message, static_cast<int>(code));
+  return code;
+}
+
+void HttpPostClient::SetUp(const std::wstring& cookieFile, const std::string& caFile) {
+  handle_ = curl_easy_init();
+  if (!handle_) {
+    log_.Append("Failed to create CURL connection\n");
+    return;
+  }
+  // libcurl keeps only pointers to some strings; they live as long as the handle.
+  cookiePath_ = platform::ToNativePath(cookieFile);
+  caFile_ = caFile;
+  curl_easy_setopt(handle_, CURLOPT_COOKIEJAR, cookiePath_.c_str());
+  curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, cookiePath_.c_str());
+  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile_.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, caFile_.c_str());
+  curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // The first failing option ends the set-up; the client is used as far as it got.
+  (void)(Check(curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 15L),
+            "Failed to set connection time out") ||
+      Check(curl_easy_setopt(handle_, CURLOPT_TIMEOUT, 20L), "Failed to set time out") ||
+      Check(curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, CollectBounded),
+            "Failed to set CURLOPT_WRITEFUNCTION") ||
+      Check(curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &responseBody_),
+            "Failed to set CURLOPT_WRITEDATA") ||
+      Check(curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L),
+            "Failed to CURLOPT_FOLLOWLOCATION"));
+}
+
+int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
+                         const std::string& body, const std::string& proxy,
+                         PostAnswer* answer) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  answer->code = 200;
+  answer->body.clear();
+  responseBody_.clear();
+  if (!handle_) {
+    log_.Append("Failed to set URL [%d]\n", static_cast<int>(CURLE_FAILED_INIT));
+    return CURLE_FAILED_INIT;
+  }
+  if (!proxy.empty()) curl_easy_setopt(handle_, CURLOPT_PROXY, proxy.c_str());
+  curl_slist* headers =
+      headerLine.empty() ? nullptr : curl_slist_append(nullptr, headerLine.c_str());
+  CURLcode code = Check(curl_easy_setopt(handle_, CURLOPT_URL, url.c_str()), "Failed to set URL");
+  if (code == CURLE_OK) {
+    code = Check(curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers),
+                 "Failed to set CURLOPT_HTTPHEADER");
+  }
+  if (code == CURLE_OK) {
+    code = Check(curl_easy_setopt(handle_, CURLOPT_POST, 1L), "Failed to set CURLOPT_POST");
+  }
+  if (code == CURLE_OK) {
+    code = Check(curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE,
+                                  static_cast<curl_off_t>(body.size())),
+                 "Failed to set CURLOPT_POSTFIELDS");
+  }
+  if (code == CURLE_OK) {
+    code = Check(curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body.data()),
+                 "Failed to set CURLOPT_POSTFIELDS");
+  }
+  if (code == CURLE_OK) {
+    code = Check(curl_easy_perform(handle_), "Failed to perform request");
+  }
+  if (code == CURLE_OK) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &answer->code);
+  // The list and the body must not outlive this request inside the handle.
+  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
+  curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr);
+  curl_slist_free_all(headers);
+  answer->body = responseBody_;
+  return code;
+}
+
+}  // namespace telemetry

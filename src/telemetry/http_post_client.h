@@ -1,0 +1,59 @@
+// HttpPostClient: one libcurl handle for the report service's POST requests, set up
+// once (cookie store, TLS verification, any encoding, 15 s to connect and 20 s in
+// all, redirects followed) and reused for every request, so cookies and a proxy
+// once set stay for later requests.
+//
+// A failing option or request writes its message to the ReportLogFile. Requests on
+// one client are serialised: Post holds the client's lock for the whole request,
+// including the proxy change before it, and hands the answer out under that lock.
+// Thread-safe.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstddef>
+#include <mutex>
+#include <string>
+
+#include "telemetry/report_log_file.h"
+
+namespace telemetry {
+
+// Answers longer than this end the request with CURLE_WRITE_ERROR.
+inline constexpr size_t kMaxPostAnswerBytes = 4u << 20;
+
+struct PostAnswer {
+  long code = 200;  // the server's status once a request completed
+  std::string body;
+};
+
+class HttpPostClient {
+ public:
+  // `cookieFile`: the cookie store; `caFile`: trust anchors (empty: the system's).
+  // `log` must outlive the client.
+  HttpPostClient(ReportLogFile& log, const std::wstring& cookieFile, const std::string& caFile);
+  ~HttpPostClient();
+  HttpPostClient(const HttpPostClient&) = delete;
+  HttpPostClient& operator=(const HttpPostClient&) = delete;
+
+  // POSTs `body` to `url` with the single header line `headerLine` (none when empty).
+  // A non-empty `proxy` becomes the client's proxy first (libcurl syntax, host:port).
+  // Returns 0 when the request completed, whatever the status (then *answer holds
+  // the status and the body), else the libcurl code of the failing step.
+  int Post(const std::string& url, const std::string& headerLine, const std::string& body,
+           const std::string& proxy, PostAnswer* answer);
+
+ private:
+  void SetUp(const std::wstring& cookieFile, const std::string& caFile);
+  // Sets one option; on failure logs "<message> [code]" and returns the code.
+  CURLcode Check(CURLcode code, const char* message);
+
+  ReportLogFile& log_;
+  std::mutex mutex_;
+  CURL* handle_ = nullptr;
+  std::string cookiePath_;
+  std::string caFile_;
+  std::string responseBody_;
+};
+
+}  // namespace telemetry

@@ -1,0 +1,35 @@
+#include "telemetry/report_log_file.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "platform/paths.h"
+
+namespace telemetry {
+
+ReportLogFile::ReportLogFile(platform::Clock& clock, std::wstring path)
+    : clock_(clock), path_(std::move(path)) {}
+
+std::wstring ReportLogFile::PathBeside(const std::wstring& executableDir) {
+  return platform::JoinPath(platform::JoinPath(executableDir, L"Logs"), L"weblog.log");
+}
+
+void ReportLogFile::Append(const char* format, ...) {
+  platform::LocalTime now = clock_.Now();
+  char stamp[64];
+  std::snprintf(stamp, sizeof(stamp), "[%u/%u/%u-%u:%u:%u] ", now.year, now.month, now.day,
+                now.hour, now.minute, now.second);
+  va_list args;
+  va_start(args, format);
+  char message[1024];
+  std::vsnprintf(message, sizeof(message), format, args);
+  va_end(args);
+  std::string line = std::string(stamp) + message;
+  // One write per message, so appends from several threads do not interleave.
+  FILE* file = std::fopen(platform::ToNativePath(path_).c_str(), "a");
+  if (!file) return;
+  std::fwrite(line.data(), 1, line.size(), file);
+  std::fclose(file);
+}
+
+}  // namespace telemetry

@@ -1,0 +1,38 @@
+// The JSON analytics record (WebLog, part 4).
+#include <cstdio>
+
+#include "platform/paths.h"
+#include "system/system_info.h"
+#include "telemetry/client_id.h"
+#include "telemetry/soft_data_report.h"
+#include "telemetry/weblog.h"
+
+namespace telemetry {
+
+bool WebLog::HasTestMarker() const {
+  std::wstring marker = WorkingFile(L"test");
+  if (env_.files().IsDirectory(marker)) return false;
+  FILE* file = std::fopen(platform::ToNativePath(marker).c_str(), "r");
+  if (!file) return false;
+  std::fclose(file);
+  return true;
+}
+
+int WebLog::SoftDataReport(const char* jsonText) {
+  Json::Value input = ParseSoftDataInput(jsonText);
+  SoftDataFacts facts;
+  facts.sessionId = ProcessSessionId();
+  const std::string& collector = HasTestMarker() ? config_.testCollectorUrl : config_.collectorUrl;
+  facts.mac = MacText(ids_, config_.routeProbeIpv4);
+  facts.timestampMs = LocalTimestampMs(env_.clock().Now());
+  facts.osVersion =
+      FuntionImpl::getOsName(env_) + (FuntionImpl::isWow64(env_) ? " x64" : " x32");
+  // A client of its own, so concurrent reports do not queue behind each other.
+  HttpPostClient client(reportLog_, CookieFile(), config_.caFile);
+  PostAnswer answer;
+  return client.Post(collector, "Content-Type:application/json; charset=utf-8",
+                     RenderSoftDataDocument(BuildSoftDataDocument(input, facts)),
+                     ProxyOverride(), &answer);
+}
+
+}  // namespace telemetry
