@@ -1,0 +1,59 @@
+// ImageCache: decoded images by name, shared by the windows of the toolkit.
+//
+// Images registered at run time (ARGB surfaces made by the program, such as the
+// slide strip and its frames) are found first; other names are resolved in the
+// skin (SkinStore::Resolve) and decoded from PNG once. A PNG whose header declares
+// more than kMaxImageSide pixels on a side or kMaxImagePixels in all is refused
+// before anything is allocated. A mask colour makes a transparent copy, cached
+// apart. Missing images are logged once. Thread-safe.
+#pragma once
+
+#include <cairo.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+
+#include "ui/attribute_values.h"
+
+namespace ui {
+
+class SkinStore;
+
+inline constexpr int kMaxImageSide = 16384;
+inline constexpr int64_t kMaxImagePixels = 32ll * 1024 * 1024;
+
+using Surface = std::shared_ptr<cairo_surface_t>;
+
+// Takes over one reference of `surface` (nullptr stays nullptr).
+Surface AdoptSurface(cairo_surface_t* surface);
+// Decodes PNG bytes into an ARGB32 surface; nullptr when they are not a PNG or too large.
+Surface DecodePng(std::span<const unsigned char> bytes);
+
+class ImageCache {
+ public:
+  // Registers `surface` under `name`, replacing an earlier one of that name.
+  void Register(const std::string& name, Surface surface);
+  void Remove(const std::string& name);
+
+  // The image `name` as a window with skin `folder` sees it; nullptr when missing.
+  Surface Get(const SkinStore* skin, const std::string& folder, const std::string& name,
+              std::optional<Color> mask = std::nullopt);
+  bool Exists(const SkinStore* skin, const std::string& folder, const std::string& name) {
+    return Get(skin, folder, name) != nullptr;
+  }
+
+ private:
+  Surface Load(const SkinStore* skin, const std::string& resolved);
+
+  std::mutex mutex_;
+  std::map<std::string, Surface> registered_;  // normalised name
+  std::map<std::string, Surface> loaded_;      // resolved archive name (+ mask)
+  std::set<std::string> reported_;
+};
+
+}  // namespace ui

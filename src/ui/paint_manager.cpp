@@ -1,0 +1,255 @@
+#include "ui/paint_manager.h"
+
+#include <algorithm>
+
+#include "platform/diag_log.h"
+#include "ui/host.h"
+#include "ui/painter.h"
+#include "ui/toolkit.h"
+
+namespace ui {
+
+PaintManager::PaintManager(Toolkit& toolkit, const SkinStore* skin, std::string skinFolder)
+    : toolkit_(toolkit),
+      skin_(skin),
+      skinFolder_(std::move(skinFolder)),
+      alive_(std::make_shared<bool>(true)) {}
+
+PaintManager::~PaintManager() {
+  alive_.reset();
+  for (const Timer& timer : timers_) toolkit_.host().StopTimer(timer.hostId);
+  timers_.clear();
+  overlay_ = nullptr;
+  root_.reset();
+}
+
+void PaintManager::SetDefaultAttributes(const std::string& element, const std::string& list) {
+  defaults_[AsciiLower(element)] = list;
+}
+
+const std::string* PaintManager::DefaultAttributes(const std::string& element) const {
+  auto it = defaults_.find(AsciiLower(element));
+  return it == defaults_.end() ? nullptr : &it->second;
+}
+
+void PaintManager::AttachRoot(std::unique_ptr<Control> root) {
+  root_ = std::move(root);
+  if (root_) root_->SetManager(this, nullptr);
+  NeedUpdate();
+}
+
+Control* PaintManager::FindControl(const std::wstring& name) const {
+  auto it = names_.find(name);
+  return it == names_.end() ? nullptr : it->second;
+}
+
+void PaintManager::RegisterName(Control* control) {
+  if (!control->GetName().empty()) names_.emplace(control->GetName(), control);
+}
+
+void PaintManager::ReapControl(Control* control) {
+  for (auto it = names_.begin(); it != names_.end();) {
+    it = it->second == control ? names_.erase(it) : std::next(it);
+  }
+  if (focus_ == control) focus_ = nullptr;
+  if (hover_ == control) hover_ = nullptr;
+  if (pushed_ == control) pushed_ = nullptr;
+  if (overlay_ == control) overlay_ = nullptr;
+  KillTimersOf(control);
+}
+
+void PaintManager::SetClientSize(Size size) {
+  if (size == clientSize_) return;
+  clientSize_ = size;
+  NeedUpdate();
+}
+
+void PaintManager::NeedUpdate() {
+  needUpdate_ = true;
+  Invalidate(Rect{0, 0, clientSize_.cx, clientSize_.cy});
+}
+
+void PaintManager::Invalidate(const Rect& rect) {
+  if (native_) native_->Invalidate(rect);
+}
+
+void PaintManager::LayoutIfNeeded() {
+  if (!needUpdate_ || !root_) return;
+  needUpdate_ = false;
+  root_->SetPos(Rect{0, 0, clientSize_.cx, clientSize_.cy});
+  if (hover_ && !hover_->IsReallyVisible()) hover_ = nullptr;
+}
+
+void PaintManager::Paint(cairo_t* cr, const Rect& dirty) {
+  LayoutIfNeeded();
+  Painter painter(cr, *this, dirty);
+  if (root_ && root_->IsVisible()) root_->DoPaint(painter);
+  if (overlay_) overlay_->DoPaint(painter);
+}
+
+cairo_surface_t* PaintManager::Render() {
+  if (clientSize_.cx <= 0 || clientSize_.cy <= 0) return nullptr;
+  cairo_surface_t* surface =
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, clientSize_.cx, clientSize_.cy);
+  cairo_t* cr = cairo_create(surface);
+  Paint(cr, Rect{0, 0, clientSize_.cx, clientSize_.cy});
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  return surface;
+}
+
+Control* PaintManager::ControlAt(Point p) {
+  LayoutIfNeeded();
+  if (overlay_ && overlay_->GetPos().Contains(p)) return overlay_;
+  return root_ ? root_->FindControlAt(p) : nullptr;
+}
+
+void PaintManager::SetHover(Control* control, Point p) {
+  if (control == hover_) return;
+  Control* old = hover_;
+  hover_ = control;
+  if (old) old->DoEvent(UiEvent{EventType::kMouseLeave, p});
+  if (hover_) hover_->DoEvent(UiEvent{EventType::kMouseEnter, p});
+}
+
+void PaintManager::OnMouseMove(Point p, int modifiers) {
+  if (!enabled_) return;
+  SetHover(ControlAt(p), p);
+  Control* target = pushed_ ? pushed_ : hover_;
+  if (target) target->DoEvent(UiEvent{EventType::kMouseMove, p, 0, modifiers});
+}
+
+void PaintManager::OnMouseLeave() { SetHover(nullptr, Point{-1, -1}); }
+
+void PaintManager::OnButtonDown(Point p, int modifiers) {
+  if (!enabled_) return;
+  if (overlay_ && !overlay_->GetPos().Contains(p)) {
+    HideOverlay();
+    return;
+  }
+  Control* target = ControlAt(p);
+  SetHover(target, p);
+  if (!target) return;
+  if (target != overlay_) SetFocus(target->WantsFocus() && target->IsEnabled() ? target : nullptr);
+  if (!target->IsEnabled()) return;
+  pushed_ = target;
+  target->DoEvent(UiEvent{EventType::kButtonDown, p, 0, modifiers});
+}
+
+void PaintManager::OnButtonUp(Point p, int modifiers) {
+  if (!enabled_ || !pushed_) return;
+  Control* target = pushed_;
+  pushed_ = nullptr;
+  // The handler of a click may open a modal window or close this one: touch
+  // nothing of ours after it.
+  target->DoEvent(UiEvent{EventType::kButtonUp, p, 0, modifiers});
+}
+
+void PaintManager::OnScroll(Point p, int delta) {
+  if (!enabled_) return;
+  if (Control* target = ControlAt(p)) {
+    target->DoEvent(UiEvent{EventType::kScrollWheel, p, delta, 0});
+  }
+}
+
+bool PaintManager::OnKeyDown(int key, int modifiers) {
+  if (!enabled_) return false;
+  if (overlay_ && key == kVkEscape) {
+    HideOverlay();
+    return true;
+  }
+  if (!focus_) return false;
+  focus_->DoEvent(UiEvent{EventType::kKeyDown, Point{}, key, modifiers});
+  return true;
+}
+
+void PaintManager::OnChar(wchar_t c) {
+  if (enabled_ && focus_) focus_->DoEvent(UiEvent{EventType::kChar, Point{}, static_cast<int>(c)});
+}
+
+bool PaintManager::IsCaptionAt(Point p) {
+  const Rect& caption = attributes_.caption;
+  Rect area{caption.left, caption.top, clientSize_.cx - caption.right, caption.bottom};
+  if (!area.Contains(p)) return false;
+  Control* control = ControlAt(p);
+  return !control || !control->TakesCaptionClicks();
+}
+
+void PaintManager::ShowOverlay(Control* overlay) {
+  if (overlay_ && overlay_ != overlay) HideOverlay();
+  overlay_ = overlay;
+  Invalidate(overlay->GetPos());
+}
+
+void PaintManager::HideOverlay() {
+  if (!overlay_) return;
+  Rect area = overlay_->GetPos();
+  if (hover_ == overlay_) hover_ = nullptr;
+  if (pushed_ == overlay_) pushed_ = nullptr;
+  overlay_ = nullptr;
+  Invalidate(area);
+}
+
+void PaintManager::SetFocus(Control* control) {
+  if (control == focus_) return;
+  Control* old = focus_;
+  focus_ = control;
+  if (old) old->DoEvent(UiEvent{EventType::kKillFocus, Point{}});
+  if (focus_ == control && control) control->DoEvent(UiEvent{EventType::kSetFocus, Point{}});
+}
+
+void PaintManager::AddNotifier(NotifySink* sink) {
+  if (std::find(sinks_.begin(), sinks_.end(), sink) == sinks_.end()) sinks_.push_back(sink);
+}
+
+void PaintManager::RemoveNotifier(NotifySink* sink) {
+  sinks_.erase(std::remove(sinks_.begin(), sinks_.end(), sink), sinks_.end());
+}
+
+void PaintManager::SendNotify(Control* sender, const wchar_t* type, int64_t wParam,
+                              int64_t lParam) {
+  Notification msg{type, sender, wParam, lParam};
+  std::vector<NotifySink*> sinks = sinks_;
+  for (NotifySink* sink : sinks) sink->Notify(msg);
+}
+
+void PaintManager::SetTimer(Control* control, int id, uint32_t periodMs) {
+  KillTimer(control, id);
+  std::weak_ptr<bool> alive = alive_;
+  int hostId = toolkit_.host().StartTimer(periodMs, [alive, control, id] {
+    if (alive.lock()) control->DoEvent(UiEvent{EventType::kTimer, Point{}, id});
+  });
+  timers_.push_back(Timer{control, id, hostId});
+}
+
+void PaintManager::KillTimer(Control* control, int id) {
+  for (auto it = timers_.begin(); it != timers_.end(); ++it) {
+    if (it->control == control && it->id == id) {
+      toolkit_.host().StopTimer(it->hostId);
+      timers_.erase(it);
+      return;
+    }
+  }
+}
+
+void PaintManager::KillTimersOf(Control* control) {
+  for (auto it = timers_.begin(); it != timers_.end();) {
+    if (it->control == control) {
+      toolkit_.host().StopTimer(it->hostId);
+      it = timers_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool PaintManager::ForwardToOwnerThread(std::function<void()> task) {
+  if (toolkit_.IsMainThread()) return false;
+  std::weak_ptr<bool> alive = alive_;
+  toolkit_.PostToMain([alive, task = std::move(task)] {
+    if (alive.lock()) task();
+  });
+  return true;
+}
+
+}  // namespace ui

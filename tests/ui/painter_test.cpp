@@ -1,0 +1,132 @@
+// Painting: what ends up in the pixels for colours, images (source rectangles,
+// nine slices, masks, fade), refused images and text.
+#include <gtest/gtest.h>
+
+#include "ui/image_cache.h"
+#include "ui_test_support.h"
+
+namespace ui {
+namespace {
+
+using ui_test::PixelAt;
+using ui_test::UiTest;
+
+constexpr uint32_t kRed = 0xFFFF0000u;
+constexpr uint32_t kGreen = 0xFF00FF00u;
+constexpr uint32_t kBlue = 0xFF0000FFu;
+constexpr uint32_t kBlack = 0xFF000000u;
+
+// A PNG header declaring `w` x `h` pixels, with no image data behind it.
+std::string PngHeader(uint32_t w, uint32_t h) {
+  std::string bytes("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16);
+  for (uint32_t v : {w, h}) {
+    for (int shift = 24; shift >= 0; shift -= 8) bytes.push_back(static_cast<char>(v >> shift));
+  }
+  bytes += std::string("\x08\x06\0\0\0\0\0\0\0", 9);
+  return bytes;
+}
+
+class Painting : public testing::Test {
+ protected:
+  Painting() {
+    ui.skin().Put("skin/split.png", ui_test::SplitPng(20, 10, kGreen, kBlue));
+    ui.skin().Put("skin/green.png", ui_test::SolidPng(10, 10, kGreen));
+    ui.skin().Put("skin/black.png", ui_test::SolidPng(4, 4, kBlack));
+    ui.skin().Put("skin/huge.png", PngHeader(100000, 100000));
+    ui.skin().Put("skin/slide.png", ui_test::SolidPng(4, 4, kRed));
+  }
+  // Renders `body` in a 100x100 window and keeps the image.
+  void Render(const std::string& body) {
+    window = ui.Open("paint.xml", "<Window size=\"100,100\"><VerticalLayout>" + body +
+                                      "</VerticalLayout></Window>");
+    image = AdoptSurface(window->GetPaintManager().Render());
+    ASSERT_NE(image, nullptr);
+  }
+  uint32_t At(int x, int y) { return PixelAt(image.get(), x, y); }
+
+  UiTest ui;
+  std::unique_ptr<ui_test::TestWindow> window;
+  Surface image;
+};
+
+TEST_F(Painting, ColoursImagesAndTheirOptions) {
+  Render(R"(
+    <Control height="10" bkcolor="#FFFF0000"/>
+    <Control height="10" bkimage="file='split.png' source='10,0,20,10'"/>
+    <Control height="20" bkcolor="#FF000000" bkimage="file='green.png' corner='3,3,3,3' hole='true'"/>
+    <Control height="10" bkimage="file='split.png' mask='#FF00FF00'"/>
+    <Control height="10" bkcolor="#FFFFFFFF" bkimage="file='black.png' fade='128'"/>
+    <Control height="10" bkcolor="#FF0000FF" bkimage="nothere.png"/>
+    <Control height="10" bkcolor="#FF00FFFF" bkimage="HUGE.png"/>
+    <Control height="10" bkcolor="#00FF0000"/>
+    <Control height="10" bkimage="file='split.png' dest='50,0,100,10'"/>)");
+  EXPECT_EQ(At(50, 5), kRed);
+  EXPECT_EQ(At(5, 15), kBlue) << "source picks the right half";
+  EXPECT_EQ(At(95, 15), kBlue);
+  EXPECT_EQ(At(1, 21), kGreen) << "corner";
+  EXPECT_EQ(At(50, 21), kGreen) << "edge";
+  EXPECT_EQ(At(50, 30), kBlack) << "hole leaves the centre";
+  EXPECT_EQ(At(10, 45), 0u) << "mask colour is transparent";
+  EXPECT_EQ(At(90, 45), kBlue);
+  uint32_t faded = At(50, 55);
+  EXPECT_NEAR(static_cast<int>((faded >> 16) & 0xFF), 127, 2) << std::hex << faded;
+  EXPECT_EQ(At(50, 65), kBlue) << "a missing image leaves the colour";
+  EXPECT_EQ(At(50, 75), 0xFF00FFFFu) << "an enormous image is refused";
+  EXPECT_EQ(At(50, 85), 0u) << "alpha 00 is not drawn";
+  EXPECT_EQ(At(20, 95), 0u) << "dest keeps the left part free";
+  EXPECT_EQ(At(60, 95), kGreen);
+  EXPECT_EQ(At(95, 95), kBlue);
+}
+
+TEST_F(Painting, GradientBorderAndText) {
+  Render(R"(
+    <Control height="40" bkcolor="#FF000000" bkcolor2="#FFFFFFFF" bordercolor="#FFFF0000"
+             bordersize="2"/>
+    <Label name="label" height="40" text="WWWW" textcolor="#FFFF0000" align="center"/>)");
+  EXPECT_EQ(At(0, 20), kRed);
+  EXPECT_EQ(At(99, 20), kRed);
+  EXPECT_LT(At(50, 5) & 0xFF, At(50, 35) & 0xFF) << "darker at the top";
+  int redPixels = 0;
+  for (int y = 40; y < 80; ++y) {
+    for (int x = 0; x < 100; ++x) {
+      uint32_t p = At(x, y);
+      if ((p >> 24) > 0x80 && ((p >> 16) & 0xFF) > 0x80 && (p & 0xFF) < 0x40) ++redPixels;
+    }
+  }
+  EXPECT_GT(redPixels, 20) << "the text is drawn in its colour";
+  EXPECT_EQ(At(2, 60), 0u) << "centred: the left edge stays clear";
+}
+
+TEST_F(Painting, RegisteredImagesComeBeforeTheSkin) {
+  Surface frame = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 5));
+  cairo_t* cr = cairo_create(frame.get());
+  cairo_set_source_rgb(cr, 0, 1, 0);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  ui.toolkit().images().Register("slide.png", frame);
+  Render(R"(<Control height="100" bkimage="slide.png"/>)");
+  EXPECT_EQ(At(50, 50), kGreen);
+  ui.toolkit().images().Remove("slide.png");
+  Render(R"(<Control height="100" bkimage="slide.png"/>)");
+  EXPECT_EQ(At(50, 50), kRed);
+}
+
+TEST(ImageDecoding, RefusesWhatIsNotASaneImage) {
+  auto bytes = [](const std::string& s) {
+    return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(s.data()),
+                                          s.size());
+  };
+  EXPECT_EQ(DecodePng(bytes(PngHeader(100000, 10))), nullptr);
+  EXPECT_EQ(DecodePng(bytes(PngHeader(10000, 10000))), nullptr) << "too many pixels";
+  EXPECT_EQ(DecodePng(bytes(PngHeader(0, 10))), nullptr);
+  EXPECT_EQ(DecodePng(bytes(PngHeader(10, 10))), nullptr) << "header without data";
+  EXPECT_EQ(DecodePng(bytes("GIF89a")), nullptr);
+  std::string png = ui_test::SolidPng(3, 2, kRed);
+  Surface ok = DecodePng(bytes(png));
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(ok.get()), 3);
+  EXPECT_EQ(DecodePng(bytes(png.substr(0, png.size() / 2))), nullptr) << "truncated";
+}
+
+}  // namespace
+}  // namespace ui
