@@ -109,6 +109,8 @@ Json::Value ParseSoftDataInput(const char* jsonText) {
   if (!jsonText) return Json::Value(Json::objectValue);
   Json::CharReaderBuilder builder;
   builder["allowComments"] = true;
+  // Comments would be written back out and break the report's JSON.
+  builder["collectComments"] = false;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string text = jsonText;
   std::string errors;
