@@ -225,13 +225,15 @@ void Container::PaintScrollBar(Painter& painter) {
   int total = visible + scrollRange_;
   int thumbHeight = std::max(20, visible * visible / std::max(1, total));
   int thumbTop = track.top + (visible - thumbHeight) * scrollPos_ / std::max(1, scrollRange_);
-  Rect thumb{track.left + 1, thumbTop, track.right - 1, thumbTop + thumbHeight};
-  std::string image;
+  Rect thumb{track.left, thumbTop, track.right, thumbTop + thumbHeight};
+  std::string rail, image;
   if (const std::string* list = manager() ? manager()->DefaultAttributes("vscrollbar") : nullptr) {
     for (const auto& [name, value] : ParseAttributeList(*list)) {
+      if (name == "bknormalimage") rail = value;
       if (name == "thumbnormalimage") image = value;
     }
   }
+  if (!rail.empty()) painter.DrawImage(track, ImageSpec::Parse(rail));
   if (image.empty() || !painter.DrawImage(thumb, ImageSpec::Parse(image))) {
     painter.FillRoundRect(thumb, Size{thumb.width(), thumb.width()}, Color{0x80A0A0A0u});
   }
