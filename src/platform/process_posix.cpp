@@ -71,14 +71,13 @@ std::optional<UserIdentity> LoggedOnUser() {
 
 // Our environment with the identity variables of `user` in place of ours.
 std::vector<std::string> EnvironmentFor(const std::optional<UserIdentity>& user) {
-  static const char* kReplaced[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "SUDO_",
-                                    "PKEXEC_UID="};
+  static const char* kReplaced[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "SUDO_", "PKEXEC_UID="};
   std::vector<std::string> vars;
   for (char** entry = environ; *entry != nullptr; ++entry) {
-    bool replaced = user && std::any_of(std::begin(kReplaced), std::end(kReplaced),
-                                        [&](const char* prefix) {
-                                          return strncmp(*entry, prefix, strlen(prefix)) == 0;
-                                        });
+    bool replaced =
+        user && std::any_of(std::begin(kReplaced), std::end(kReplaced), [&](const char* prefix) {
+          return strncmp(*entry, prefix, strlen(prefix)) == 0;
+        });
     if (!replaced) vars.emplace_back(*entry);
   }
   if (user) {

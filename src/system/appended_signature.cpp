@@ -54,9 +54,9 @@ uint32_t VerifyCms(CMS_ContentInfo* cms, const SignedFile& file, uint64_t conten
   }
   BIO* content = file.RangeBio(0, contentLength);
   // The chain is checked apart, to tell its failures from a bad signature.
-  bool valid = content != nullptr &&
-               CMS_verify(cms, anchors.certificates(), nullptr, content, nullptr,
-                          CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
+  bool valid =
+      content != nullptr && CMS_verify(cms, anchors.certificates(), nullptr, content, nullptr,
+                                       CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
   BIO_free(content);
   return valid ? CheckSigner(cms, anchors) : kBadDigest;
 }

@@ -172,8 +172,8 @@ uint32_t VerifySignedData(PKCS7* p7, const SignedFile& file, const PeLayout& lay
   }
   // The signature covers the SpcIndirectDataContent without its outer tag and length.
   BIO* content = BIO_new_mem_buf(data.body.content, static_cast<int>(data.body.length));
-  bool signatureValid =
-      content != nullptr && PKCS7_verify(p7, nullptr, nullptr, content, nullptr, PKCS7_NOVERIFY) == 1;
+  bool signatureValid = content != nullptr &&
+                        PKCS7_verify(p7, nullptr, nullptr, content, nullptr, PKCS7_NOVERIFY) == 1;
   BIO_free(content);
   return signatureValid ? CheckSigner(p7, anchors) : kBadDigest;
 }

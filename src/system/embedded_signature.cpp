@@ -53,8 +53,8 @@ std::wstring SignatureMessage(const trust::Result& result, const std::wstring& p
 
 bool VerifyEmbeddedSignature(const trust::SignatureVerifier& verifier, const std::wstring& path) {
   trust::Result result = verifier.Verify(path);
-  LOG(INFO) << " VerifyEmbeddedSignature result is " << static_cast<int32_t>(result.status)
-            << ", " << platform::ToUtf8(SignatureMessage(result, path));
+  LOG(INFO) << " VerifyEmbeddedSignature result is " << static_cast<int32_t>(result.status) << ", "
+            << platform::ToUtf8(SignatureMessage(result, path));
   return result.status == trust::kSuccess;
 }
 

@@ -13,7 +13,9 @@ constexpr wchar_t kPolicyKey[] =
 constexpr wchar_t kApplicationName[] = L"Halvestrom_steup1.0.0.1";
 constexpr long kInvalidArgument = static_cast<long>(0x80070057);  // E_INVALIDARG
 
-long FromRegistry(long code) { return code == platform::kRegOk ? 0 : static_cast<long>(0x80070000 | code); }
+long FromRegistry(long code) {
+  return code == platform::kRegOk ? 0 : static_cast<long>(0x80070000 | code);
+}
 
 std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
 
@@ -29,10 +31,12 @@ class AuthorizedApplications {
   // Reads which profile is current.
   long Open() {
     std::wstring profile;
-    long code = registry_.ReadString(platform::Hive::kLocalMachine, kPolicyKey,
-                                     L"CurrentProfile", &profile);
-    if (code == platform::kRegNotFound) profile = L"StandardProfile";
-    else if (code != platform::kRegOk) return FromRegistry(code);
+    long code = registry_.ReadString(platform::Hive::kLocalMachine, kPolicyKey, L"CurrentProfile",
+                                     &profile);
+    if (code == platform::kRegNotFound)
+      profile = L"StandardProfile";
+    else if (code != platform::kRegOk)
+      return FromRegistry(code);
     else if (profile != L"StandardProfile" && profile != L"DomainProfile") {
       return FromRegistry(platform::kRegInvalidData);
     }

@@ -13,8 +13,8 @@ using EnvironmentLookup = std::function<const char*(const char*)>;
 
 struct ProxyConfig {
   std::string autoConfigUrl;  // auto_proxy
-  std::string proxy;          // "<all_proxy>;http=<http_proxy>;https=<https_proxy>", present parts only
-  std::string proxyBypass;    // no_proxy
+  std::string proxy;  // "<all_proxy>;http=<http_proxy>;https=<https_proxy>", present parts only
+  std::string proxyBypass;  // no_proxy
 };
 
 ProxyConfig ReadProxyConfig(const EnvironmentLookup& lookup);

@@ -166,7 +166,9 @@ std::string SigningFixture::TinyPe(bool pe32Plus) {
 
 std::string SigningFixture::TinyElf(size_t size) {
   std::string elf(size, '\0');
-  elf.replace(0, 4, "\x7f" "ELF");
+  elf.replace(0, 4,
+              "\x7f"
+              "ELF");
   for (size_t i = 64; i < size; ++i) elf[i] = static_cast<char>(i * 31 % 251);
   return elf;
 }
@@ -216,7 +218,8 @@ bool SigningFixture::SignAppended(const std::string& in, const std::string& out,
   }
   std::string der = ReadFile(signature);
   std::string trailer("\0\0\x02\0\0\0\0\0", 8);
-  for (int shift = 24; shift >= 0; shift -= 8) trailer.push_back(static_cast<char>(der.size() >> shift));
+  for (int shift = 24; shift >= 0; shift -= 8)
+    trailer.push_back(static_cast<char>(der.size() >> shift));
   return !der.empty() &&
          WriteFile(out, ReadFile(in) + der + trailer + "~Module signature appended~\n");
 }

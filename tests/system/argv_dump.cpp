@@ -13,9 +13,9 @@ int main(int argc, char** argv) {
   char cwd[4096];
   const char* home = std::getenv("HOME");
   std::string out;
-  for (std::string field : {std::string(getcwd(cwd, sizeof cwd) ? cwd : ""),
-                            std::to_string(getuid()), std::to_string(getgid()),
-                            std::string(home ? home : "")}) {
+  for (std::string field :
+       {std::string(getcwd(cwd, sizeof cwd) ? cwd : ""), std::to_string(getuid()),
+        std::to_string(getgid()), std::string(home ? home : "")}) {
     out += field;
     out.push_back('\0');
   }

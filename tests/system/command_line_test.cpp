@@ -42,14 +42,15 @@ TEST(CommandLineTest, SplitsLikeTheWindowsRuntime) {
       {L"p ünï \"dïr ü\"", {L"p", L"ünï", L"dïr ü"}},
   };
   for (const SplitCase& c : cases) {
-    EXPECT_EQ(SplitCommandLine(c.line), c.args) << "line: " << std::string(c.line.begin(), c.line.end());
+    EXPECT_EQ(SplitCommandLine(c.line), c.args)
+        << "line: " << std::string(c.line.begin(), c.line.end());
   }
 }
 
 TEST(CommandLineTest, QuotedArgumentsSplitBackUnchanged) {
-  const std::wstring arguments[] = {L"",          L"plain",     L"with space", L"tab\there",
-                                    L"q\"uote",   L"end\\",     L"sp end\\",   L"\\\\\"x",
-                                    L"a\\\\b c",  L"\"",        L"\\",         L"ü ï"};
+  const std::wstring arguments[] = {L"",         L"plain", L"with space", L"tab\there",
+                                    L"q\"uote",  L"end\\", L"sp end\\",   L"\\\\\"x",
+                                    L"a\\\\b c", L"\"",    L"\\",         L"ü ï"};
   for (const std::wstring& argument : arguments) {
     std::vector<std::wstring> split = SplitCommandLine(L"p " + QuoteArgument(argument));
     ASSERT_EQ(split.size(), 2u);

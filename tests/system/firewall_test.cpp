@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/paths.h"
-#include "system/com_apartment.h"
 #include "support/test_env.h"
+#include "system/com_apartment.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ TEST_F(FirewallTest, FirstStartAddsTheEntrySecondStartFindsIt) {
                              " is disabled in the firewall.\nAuthorized application " +
                              narrowPath_ + " is now enabled in the firewall.\n");
   EXPECT_EQ(Entry(), path_ + L":*:Enabled:Halvestrom_steup1.0.0.1");
-  EXPECT_EQ(Authorize(), "Authorized application " + narrowPath_ + " is enabled in the firewall.\n");
+  EXPECT_EQ(Authorize(),
+            "Authorized application " + narrowPath_ + " is enabled in the firewall.\n");
   EXPECT_EQ(env_.env().registry().ValueNames(Hive::kLocalMachine, kList).size(), 1u);
 }
 
@@ -63,27 +64,30 @@ TEST_F(FirewallTest, EntriesArePerProfile) {
   Authorize();
   EXPECT_EQ(Entry(), L"");
   std::wstring domain;
-  EXPECT_EQ(env_.env().registry().ReadString(
-                Hive::kLocalMachine,
-                std::wstring(kPolicy) + L"\\DomainProfile\\AuthorizedApplications\\List", path_,
-                &domain),
-            platform::kRegOk);
+  EXPECT_EQ(
+      env_.env().registry().ReadString(
+          Hive::kLocalMachine,
+          std::wstring(kPolicy) + L"\\DomainProfile\\AuthorizedApplications\\List", path_, &domain),
+      platform::kRegOk);
 }
 
 TEST_F(FirewallTest, FailuresArePrintedAndSwallowed) {
   env_.env().registry().WriteString(Hive::kLocalMachine, kPolicy, L"CurrentProfile", L"..\\x");
-  EXPECT_EQ(Authorize(env_.env(), -1),
-            "get_CurrentProfile failed: 0x8007000d\nWindowsFirewallInitialize failed: 0x8007000d\n");
+  EXPECT_EQ(
+      Authorize(env_.env(), -1),
+      "get_CurrentProfile failed: 0x8007000d\nWindowsFirewallInitialize failed: 0x8007000d\n");
   env_.env().registry().DeleteValue(Hive::kLocalMachine, kPolicy, L"CurrentProfile");
 
   env_.env().registry().WriteMultiString(Hive::kLocalMachine, kList, path_, {L"a", L"b"});
-  EXPECT_EQ(Authorize(), "get_Enabled failed: 0x8007000d\n"
-                         "WindowsFirewallAppIsEnabled failed: 0x8007000d\n");
+  EXPECT_EQ(Authorize(),
+            "get_Enabled failed: 0x8007000d\n"
+            "WindowsFirewallAppIsEnabled failed: 0x8007000d\n");
   env_.env().registry().DeleteValue(Hive::kLocalMachine, kList, path_);
 
   path_ = L"relative/app";
-  EXPECT_EQ(Authorize(), "Authorized application relative/app is disabled in the firewall.\n"
-                         "put_ProcessImageFileName failed: 0x80070057\n");
+  EXPECT_EQ(Authorize(),
+            "Authorized application relative/app is disabled in the firewall.\n"
+            "put_ProcessImageFileName failed: 0x80070057\n");
 }
 
 TEST_F(FirewallTest, AddFailsWhenTheListCannotBeWritten) {
@@ -93,11 +97,12 @@ TEST_F(FirewallTest, AddFailsWhenTheListCannotBeWritten) {
   ASSERT_NE(file, nullptr);
   fclose(file);
   platform::EnvParts parts = platform::Env::SystemParts();
-  parts.registry = std::make_unique<platform::RegistryStore>(
-      platform::FromNativePath(blocker + "/registry"));
+  parts.registry =
+      std::make_unique<platform::RegistryStore>(platform::FromNativePath(blocker + "/registry"));
   platform::Env env(std::move(parts));
   std::string out = Authorize(env);
-  std::string disabled = "Authorized application " + narrowPath_ + " is disabled in the firewall.\n";
+  std::string disabled =
+      "Authorized application " + narrowPath_ + " is disabled in the firewall.\n";
   EXPECT_EQ(out.substr(0, disabled.size()), disabled);
   EXPECT_EQ(out.substr(disabled.size(), 15), "Add failed: 0x8");
   EXPECT_EQ(out.find("now enabled"), std::string::npos);
@@ -107,7 +112,8 @@ TEST_F(FirewallTest, ApartmentJoinedForTheCallOnly) {
   Authorize();
   EXPECT_EQ(com::CoInitializeEx(com::Apartment::kMultiThreaded), com::kOk);
   // Already in the other apartment: the call proceeds and leaves it joined.
-  EXPECT_EQ(Authorize(), "Authorized application " + narrowPath_ + " is enabled in the firewall.\n");
+  EXPECT_EQ(Authorize(),
+            "Authorized application " + narrowPath_ + " is enabled in the firewall.\n");
   EXPECT_EQ(com::CoInitializeEx(com::Apartment::kSingleThreaded), com::kChangedMode);
   com::CoUninitialize();
   // Same apartment already joined: joined once more by the call and left once.

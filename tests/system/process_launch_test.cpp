@@ -19,8 +19,8 @@ using platform::FromNativePath;
 class RecordingTracker : public EventTracker {
  public:
   using Event = std::tuple<std::string, std::string, std::string, bool>;
-  void TrackEvent(const std::string& category, const std::string& action,
-                  const std::string& label, bool sendNow) override {
+  void TrackEvent(const std::string& category, const std::string& action, const std::string& label,
+                  bool sendNow) override {
     events.emplace_back(category, action, label, sendNow);
   }
   std::vector<Event> events;
@@ -88,7 +88,8 @@ TEST_F(StartTargetMainExeTest, FailuresAreLoggedAndReported) {
   };
   for (const Case& c : cases) {
     events_.events.clear();
-    EXPECT_EQ(FuntionImpl::StartTargetMainExe(env_.env(), events_, Quoted(c.path), c.adminFlag), -1);
+    EXPECT_EQ(FuntionImpl::StartTargetMainExe(env_.env(), events_, Quoted(c.path), c.adminFlag),
+              -1);
     std::vector<RecordingTracker::Event> expected = {{"Other", "StartWindowError", c.label, false}};
     EXPECT_EQ(events_.events, expected);
     EXPECT_NE(log_.Text().find(") " + c.logLine + "\n"), std::string::npos) << c.logLine;

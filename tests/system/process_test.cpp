@@ -1,6 +1,8 @@
+#include "platform/process.h"
+
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,7 +11,6 @@
 #include <string>
 
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "support/signing_fixture.h"
 #include "system_test_support.h"
 
@@ -75,9 +76,9 @@ TEST_F(ProcessTest, DownloadedInstallerGetsTheExactArguments) {
   request.workingFolder = FromNativePath(folder + "/");
   request.makeExecutable = true;
   ChildReport report = RunToEnd(request);
-  std::vector<std::string> expected = {setup,          "/VERYSILENT", "/SP-",     "/NORESTART",
-                                       "/DIR=" + folder + "/", "/LANG=en", "/LOG=" + log,
-                                       "/sptrack",     "null"};
+  std::vector<std::string> expected = {
+      setup,      "/VERYSILENT", "/SP-",     "/NORESTART", "/DIR=" + folder + "/",
+      "/LANG=en", "/LOG=" + log, "/sptrack", "null"};
   EXPECT_EQ(report.argv, expected);
   EXPECT_EQ(report.cwd, folder);
   struct stat info;

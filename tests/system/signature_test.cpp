@@ -101,9 +101,9 @@ trust::SignatureVerifier* SignatureTest::verifier_ = nullptr;
 TEST_F(SignatureTest, ReferenceToolAcceptsTheSignedSample) {
   std::string signedPe = SignedPe(false, Signer::kGood);
   ASSERT_TRUE(SigningFixture::WriteFile(Path("oracle.exe"), signedPe));
-  EXPECT_EQ(SigningFixture::Run("osslsigncode", "verify -CAfile " +
-                                                    testing_support::Quote(fixture_->caFile()) +
-                                                    " -in " + testing_support::Quote(Path("oracle.exe"))),
+  EXPECT_EQ(SigningFixture::Run("osslsigncode",
+                                "verify -CAfile " + testing_support::Quote(fixture_->caFile()) +
+                                    " -in " + testing_support::Quote(Path("oracle.exe"))),
             0);
 }
 
@@ -112,14 +112,14 @@ TEST_F(SignatureTest, PeMatrix) {
       {"valid", Signer::kGood, nullptr, trust::kSuccess},
       {"code byte changed", Signer::kGood, [](std::string* b) { (*b)[0x200] ^= 1; },
        trust::kBadDigest},
-      {"header byte changed", Signer::kGood,
-       [](std::string* b) { (*b)[PeOffset(*b) + 8] ^= 1; }, trust::kBadDigest},
+      {"header byte changed", Signer::kGood, [](std::string* b) { (*b)[PeOffset(*b) + 8] ^= 1; },
+       trust::kBadDigest},
       {"checksum changed", Signer::kGood,
        [](std::string* b) { SetLe32(b, PeOffset(*b) + 88, 0x1234); }, trust::kSuccess},
-      {"pkcs7 byte changed", Signer::kGood,
-       [](std::string* b) { (*b)[b->size() - 40] ^= 0x55; }, trust::kBadDigest},
-      {"zero padding after the der", Signer::kGood,
-       [](std::string* b) { PadSignature(b, '\0'); }, trust::kSuccess},
+      {"pkcs7 byte changed", Signer::kGood, [](std::string* b) { (*b)[b->size() - 40] ^= 0x55; },
+       trust::kBadDigest},
+      {"zero padding after the der", Signer::kGood, [](std::string* b) { PadSignature(b, '\0'); },
+       trust::kSuccess},
       {"non-zero padding after the der", Signer::kGood,
        [](std::string* b) { PadSignature(b, 'X'); }, trust::kBadDigest},
       {"bytes appended after the table", Signer::kGood, [](std::string* b) { b->append(8, 'A'); },
@@ -127,19 +127,21 @@ TEST_F(SignatureTest, PeMatrix) {
       {"untrusted root", Signer::kUntrusted, nullptr, trust::kUntrustedRoot},
       {"expired leaf", Signer::kExpired, nullptr, trust::kExpired},
       {"leaf without code signing", Signer::kWrongUsage, nullptr, trust::kWrongUsage},
-      {"truncated inside the table", Signer::kGood, [](std::string* b) { b->resize(b->size() - 100); },
-       trust::kNoSignature},
+      {"truncated inside the table", Signer::kGood,
+       [](std::string* b) { b->resize(b->size() - 100); }, trust::kNoSignature},
       {"truncated headers", Signer::kGood, [](std::string* b) { b->resize(0x90); },
        trust::kNoSignature},
       {"directory entry outside the file", Signer::kGood,
        [](std::string* b) { SetLe32(b, DirectoryOffset(*b), 0x7FFFFF00); }, trust::kNoSignature},
       {"huge certificate size", Signer::kGood,
-       [](std::string* b) { SetLe32(b, DirectoryOffset(*b) + 4, 0xFFFFFFF8); }, trust::kNoSignature},
+       [](std::string* b) { SetLe32(b, DirectoryOffset(*b) + 4, 0xFFFFFFF8); },
+       trust::kNoSignature},
       {"entry length beyond the table", Signer::kGood,
        [](std::string* b) { SetLe32(b, TableOffset(*b), 0x7FFFFFFF); }, trust::kNoSignature},
       {"garbage der", Signer::kGood,
        [](std::string* b) {
-         for (size_t i = TableOffset(*b) + 8; i < b->size(); ++i) (*b)[i] = static_cast<char>(i * 7);
+         for (size_t i = TableOffset(*b) + 8; i < b->size(); ++i)
+           (*b)[i] = static_cast<char>(i * 7);
        },
        trust::kBadDigest},
       {"der length lying", Signer::kGood,
@@ -198,7 +200,8 @@ TEST_F(SignatureTest, SignerLeftOutIsFoundAmongTheAnchors) {
       anchors, SigningFixture::ReadFile(fixture_->caFile()) +
                    SigningFixture::ReadFile(fixture_->CertificateFile(Signer::kGood))));
   trust::SignatureVerifier withSigner(trust::TrustAnchors::Load(anchors));
-  EXPECT_EQ(withSigner.Verify(platform::FromNativePath(Path("nocerts.bin"))).status, trust::kSuccess);
+  EXPECT_EQ(withSigner.Verify(platform::FromNativePath(Path("nocerts.bin"))).status,
+            trust::kSuccess);
 }
 
 TEST_F(SignatureTest, FilesWithoutSignature) {
@@ -235,8 +238,8 @@ TEST_F(SignatureTest, LogLineNamesTheVerdict) {
 
   EXPECT_TRUE(FuntionImpl::VerifyEmbeddedSignature(*verifier_, platform::FromNativePath(valid)));
   EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(*verifier_, platform::FromNativePath(plain)));
-  EXPECT_FALSE(
-      FuntionImpl::VerifyEmbeddedSignature(*verifier_, platform::FromNativePath(Path("tampered.exe"))));
+  EXPECT_FALSE(FuntionImpl::VerifyEmbeddedSignature(
+      *verifier_, platform::FromNativePath(Path("tampered.exe"))));
   std::string text = log.Text();
   EXPECT_NE(text.find(" VerifyEmbeddedSignature result is 0, The file \"" + valid +
                       "\" is signed and the signature was verified.\n"),
@@ -254,7 +257,8 @@ TEST(SignatureMessageTest, MessageTable) {
     trust::Result result;
     std::wstring message;
   } cases[] = {
-      {{trust::kNoSignature, trust::kSubjectFormUnknown}, L"The file \"/tmp/a.exe\" is not signed."},
+      {{trust::kNoSignature, trust::kSubjectFormUnknown},
+       L"The file \"/tmp/a.exe\" is not signed."},
       {{trust::kNoSignature, trust::kProviderUnknown}, L"The file \"/tmp/a.exe\" is not signed."},
       {{trust::kNoSignature, 0x80070002},
        L"An unknown error occurred trying to verify the signature of the \"/tmp/a.exe\" file."},

@@ -37,8 +37,7 @@ struct ChildReport {
 };
 
 // Waits up to `timeoutMs` for the report at `path`; false when none came.
-inline bool ReadChildReport(const std::string& path, ChildReport* report,
-                            int timeoutMs = 10000) {
+inline bool ReadChildReport(const std::string& path, ChildReport* report, int timeoutMs = 10000) {
   for (int waited = 0; waited <= timeoutMs; waited += 20) {
     std::ifstream probe(path);
     if (probe.good()) {
