@@ -1,0 +1,36 @@
+// The skin viewer's command line:
+//   skin-viewer [--skin DIR | --archive ZIP] --layout FILE [--language FILE]
+//               [--set CONTROL.PROPERTY=VALUE]... [--png OUT.png]
+// Without --skin or --archive the skin embedded in the viewer is used. With --png
+// the layout is rendered headless into OUT.png; without, it opens in a window.
+// Properties: text, visible (true/false), enabled, selected (tab page, combo
+// item, or true/false for an option), bkimage, height, width, value (progress);
+// "window.width" and "window.height" size the window.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace viewer {
+
+struct Setting {
+  std::string control;
+  std::string property;
+  std::string value;
+};
+
+struct Options {
+  std::string skinDir;
+  std::string archive;
+  std::string layout;
+  std::string language;
+  std::string png;
+  std::vector<Setting> settings;
+};
+
+// False (and `error` set) on a usage error.
+bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+
+extern const char* const kUsage;
+
+}  // namespace viewer
