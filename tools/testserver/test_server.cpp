@@ -215,7 +215,7 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
   }
   res.set_header("Accept-Ranges", "bytes");
   if (req.method == "HEAD" && b.noContentLength) return;
-  const int64_t bodyLength = last - first + 1 + b.extraBytes;
+  const int64_t bodyLength = last - first + 1 + (res.status == 206 ? b.extraBytes : 0);
   auto provider = [this, content, size, first, b](size_t offset, size_t length,
                                                   httplib::DataSink& sink) {
     int64_t sent = static_cast<int64_t>(offset);
@@ -232,9 +232,9 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
     std::string block(step, 'X');  // past the end of the file: filler
     int64_t pos = first + sent;
     size_t n = pos < size ? std::min<size_t>(step, size - pos) : 0;
-    if (content) {
+    if (content && n > 0) {
       block.replace(0, n, *content, pos, n);
-    } else {
+    } else if (!content) {
       for (size_t i = 0; i < n; ++i) block[i] = GeneratedByte(pos + i);
     }
     if (!sink.write(block.data(), block.size())) return false;

@@ -1,0 +1,146 @@
+// dlfetch as a real process: killed part-way and started again, it ends with the
+// byte-exact file; its result line, exit codes and digest check.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine_test_support.h"
+#include "support/test_env.h"
+
+extern char** environ;
+
+namespace enginetest {
+namespace {
+
+using testserver::Behaviour;
+using testserver::TestServer;
+
+constexpr int64_t MiB = 1048576;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class Child {
+ public:
+  // Starts dlfetch with `args`, its standard output going to `outFile`.
+  Child(const std::vector<std::string>& args, const std::string& outFile) {
+    // dlfetch is built into the same bin/ folder as this test.
+    std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string exe = self.substr(0, self.rfind('/')) + "/dlfetch";
+    std::vector<char*> argv{exe.data()};
+    std::vector<std::string> copy = args;
+    for (auto& a : copy) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+
+  bool started() const { return pid_ > 0; }
+  bool Running() {
+    int status;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  void Kill() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  // The exit code, or -1 when it did not exit within `seconds`.
+  int Wait(int seconds) {
+    for (int i = 0; i < seconds * 100; ++i) {
+      int status;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        if (WIFEXITED(status)) return WEXITSTATUS(status);
+        ADD_FAILURE() << "dlfetch ended by signal " << WTERMSIG(status);
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Kill();
+    return -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+class DlfetchTest : public ::testing::Test {
+ protected:
+  DlfetchTest() : server_(false) {}
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+
+  testing_support::TempDir dir_;
+  LoopbackServer server_;
+};
+
+TEST_F(DlfetchTest, KilledAndRestartedEndsWithTheExactFile) {
+  const int64_t size = 16 * MiB + 4321;
+  std::string content = TestServer::RandomBytes(size, 31);
+  Behaviour slow;
+  slow.bytesPerSecond = 2 * MiB;
+  server_->AddFile("/setup.exe", content, slow);
+  const std::vector<std::string> args = {server_->Url("/setup.exe"), Path("setup.exe")};
+  int killedWhileRunning = 0;
+  for (int afterMs : {250, 800, 400, 1100}) {
+    Child child(args, Path("out.txt"));
+    ASSERT_TRUE(child.started());
+    std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));
+    if (child.Running()) killedWhileRunning++;
+    child.Kill();
+  }
+  EXPECT_GE(killedWhileRunning, 3);
+  server_->ClearRequests();
+  Child last(args, Path("out.txt"));
+  EXPECT_EQ(0, last.Wait(120));
+  EXPECT_NE(std::string::npos, ReadFile(Path("out.txt")).find("result: 1"));
+  EXPECT_TRUE(ReadFile(Path("setup.exe")) == content);
+  // The last run continued the earlier ones instead of starting over.
+  int64_t asked = 0;
+  for (const auto& r : server_->Requests()) {
+    if (r.method != "GET") continue;
+    size_t dash = r.range.find('-');
+    asked += std::stoll(r.range.substr(dash + 1)) - std::stoll(r.range.substr(6)) + 1;
+  }
+  EXPECT_LT(asked, size);
+}
+
+TEST_F(DlfetchTest, ChecksTheDigestAndReportsFailures) {
+  server_->AddFile("/f.bin", "The quick brown fox");
+  Child good({"--md5", "a2004f37730b9445670a738fa0fc9ee5", server_->Url("/f.bin"), Path("f.bin")},
+             Path("out.txt"));
+  ASSERT_TRUE(good.started());
+  EXPECT_EQ(0, good.Wait(60));
+  std::string out = ReadFile(Path("out.txt"));
+  EXPECT_NE(std::string::npos, out.find("result: 1\nmd5: match"));
+
+  Child wrong({"--md5", "00000000000000000000000000000000", server_->Url("/f.bin"), Path("f.bin")},
+              Path("out.txt"));
+  EXPECT_EQ(1, wrong.Wait(60));
+  EXPECT_NE(std::string::npos, ReadFile(Path("out.txt")).find("md5: mismatch"));
+
+  Child missing({server_->Url("/absent.bin"), Path("g.bin")}, Path("out.txt"));
+  EXPECT_EQ(1, missing.Wait(60));
+  EXPECT_NE(std::string::npos, ReadFile(Path("out.txt")).find("result: -1"));
+
+  Child usage({"only-one-argument"}, Path("out.txt"));
+  EXPECT_EQ(2, usage.Wait(60));
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,204 @@
+// The download controller: whole downloads with ten workers, resume, stop while
+// transfers run, the progress record and its arithmetic.
+#include "downloader.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "engine_test_support.h"
+#include "support/test_env.h"
+
+namespace enginetest {
+namespace {
+
+using testserver::Behaviour;
+using testserver::TestServer;
+
+constexpr int64_t MiB = 1048576;
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Ticks move only when told; sleeping takes real time (so idle loops stay idle).
+class StillClock : public platform::Clock {
+ public:
+  uint32_t TickCount() override { return ticks; }
+  platform::LocalTime Now() override { return {}; }
+  void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+  std::atomic<uint32_t> ticks{5000};
+};
+
+class DownloaderTest : public ::testing::TestWithParam<bool> {
+ protected:
+  DownloaderTest() : server_(GetParam()), context_{env_.env(), tracker_, TestCurlSettings()} {}
+
+  std::string Path(const std::string& name) const { return env_.root().path() + "/" + name; }
+
+  std::unique_ptr<CDownloader> Make(const std::string& urlPath, int threads = 10) {
+    return std::make_unique<CDownloader>(context_, server_->Url(urlPath), Path("f.bin"),
+                                         Path("f.bin.xml"), threads);
+  }
+
+  // Runs a started download until the controller stops by itself.
+  static void RunToEnd(CDownloader& d) {
+    for (int i = 0; i < 20000 && d.state() != Stopping; ++i) d.waitForChange(5);
+    ASSERT_EQ(Stopping, d.state());
+    d.wait();
+  }
+
+  testing_support::TestEnv env_;
+  RecordingTracker tracker_;
+  LoopbackServer server_;
+  EngineContext context_;
+};
+
+TEST_P(DownloaderTest, DownloadsTheWholeFileWithTenWorkers) {
+  const int64_t size = 5 * MiB + 3;
+  std::string content = TestServer::RandomBytes(size, 11);
+  server_->AddFile("/f.bin", content);
+  LogCapture log;
+  auto d = Make("/f.bin");
+  ASSERT_EQ(errSuccess, d->downloadInit("Download"));
+  EXPECT_EQ(1, d->start());
+  RunToEnd(*d);
+  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(d->hasActivity());
+  EXPECT_TRUE(d->plan().isAllFinished());
+  d->updateDownloadInfo();
+  DownloadInfo info = d->downloadInfo();
+  EXPECT_EQ(size + 1, info.downloaded);
+  EXPECT_EQ(100.0, info.percent);
+  EXPECT_EQ(5, info.requestTimes);
+  EXPECT_TRUE(log.Contains(" Download will stop"));
+  EXPECT_TRUE(log.Contains(" Download Stopped！"));
+  EXPECT_FALSE(log.Contains("Mission Failed"));
+  // The resume file holds the finished plan.
+  std::string xml = ReadFile(Path("f.bin.xml"));
+  size_t finished = 0;
+  for (size_t p = 0; (p = xml.find("<TaskStatus>1</TaskStatus>", p)) != std::string::npos; ++p) {
+    finished++;
+  }
+  EXPECT_EQ(5u, finished);
+}
+
+TEST_P(DownloaderTest, CompletePlanHandsOutNothing) {
+  const int64_t size = 3 * MiB;
+  std::string content = TestServer::RandomBytes(size, 12);
+  server_->AddFile("/f.bin", content);
+  {
+    auto first = Make("/f.bin");
+    ASSERT_EQ(errSuccess, first->downloadInit("Download"));
+    first->start();
+    RunToEnd(*first);
+  }
+  server_->ClearRequests();
+  auto again = Make("/f.bin");
+  ASSERT_EQ(errSuccess, again->downloadInit("Download"));
+  again->start();
+  RunToEnd(*again);
+  EXPECT_FALSE(again->hasActivity());
+  EXPECT_EQ(0, server_->CountRequests("GET", "/f.bin"));
+  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+}
+
+TEST_P(DownloaderTest, StopWaitsForRunningTransfersAndKeepsTheirProgress) {
+  const int64_t size = 4 * MiB;
+  std::string content = TestServer::RandomBytes(size, 13);
+  Behaviour slow;
+  slow.bytesPerSecond = 256 * 1024;
+  server_->AddFile("/f.bin", content, slow);
+  LogCapture log;
+  auto d = Make("/f.bin");
+  ASSERT_EQ(errSuccess, d->downloadInit("Download"));
+  d->start();
+  for (int i = 0; i < 400 && d->downloadInfo().downloaded < 4 + 100000; ++i) {
+    d->waitForChange(5);
+  }
+  auto stopAt = std::chrono::steady_clock::now();
+  d->stop();
+  d->wait();
+  auto took = std::chrono::steady_clock::now() - stopAt;
+  EXPECT_LT(took, std::chrono::milliseconds(context_.curl.rangeTimeoutMs + 1500));
+  EXPECT_TRUE(log.Contains(" Stopping Download,Mission Failed"));
+  EXPECT_FALSE(d->plan().isAllFinished());
+
+  // The saved plan resumes from the bytes that are really in the file.
+  CDownloadTaskManager saved(context_, server_->Url("/f.bin"), Path("f.bin"), Path("f.bin.xml"));
+  ASSERT_EQ(errSuccess, saved.loadDownloadTask("Download"));
+  std::string file = ReadFile(Path("f.bin"));
+  int64_t progressed = 0;
+  for (const DownloadTask* t : saved.downloadTasks()) {
+    int64_t done = t->DownloadedPos - t->StartPos;
+    progressed += done;
+    EXPECT_TRUE(file.compare(t->StartPos, done, content, t->StartPos, done) == 0) << t->TaskId;
+  }
+  EXPECT_GT(progressed, 0);
+  EXPECT_LT(progressed, size);
+}
+
+TEST_P(DownloaderTest, InitReportsMissingSizeAndUnopenableTarget) {
+  auto noSize = Make("/absent.bin");
+  EXPECT_EQ(errGetSizeFailed, noSize->downloadInit("Download"));
+  noSize->stop();
+  noSize->wait();
+
+  server_->AddFile("/f.bin", "abc");
+  CDownloader noFolder(context_, server_->Url("/f.bin"), Path("missing/f.bin"),
+                       Path("missing/f.bin.xml"), 10);
+  EXPECT_EQ(errInitFailed, noFolder.downloadInit("Download"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, DownloaderTest, ::testing::Bool(), SchemeName);
+
+TEST(DownloaderRecord, AverageSpeedDividesFirst) {
+  struct Case {
+    int64_t downloaded, time, speed;
+  } cases[] = {{2500, 1000, 2000}, {999, 1000, 0}, {5000, 0, 0}, {10 * MiB, 2000, 5242000}};
+  for (const Case& c : cases) {
+    DownloadInfo info;
+    info.downloaded = c.downloaded;
+    info.downloadTime = c.time;
+    EXPECT_EQ(c.speed, CDownloader::averageSpeed(info)) << c.downloaded << "/" << c.time;
+  }
+}
+
+TEST(DownloaderRecord, UpdatesCountTimeOnlyWhenTheTickMoves) {
+  LoopbackServer server(false);
+  server->AddFile("/f.bin", std::string(300, 'a'));
+  testing_support::TempDir dir;
+  platform::EnvParts parts = platform::Env::SystemParts();
+  auto clock = std::make_unique<StillClock>();
+  StillClock* ticks = clock.get();
+  parts.clock = std::move(clock);
+  platform::Env env(std::move(parts));
+  RecordingTracker tracker;
+  EngineContext context{env, tracker, TestCurlSettings()};
+  CDownloader d(context, server->Url("/f.bin"), dir.path() + "/f.bin", dir.path() + "/f.xml", 1);
+  ASSERT_EQ(errSuccess, d.downloadInit(""));
+  EXPECT_EQ(5000u, d.downloadInfo().tick);
+
+  d.updateDownloadInfo();  // same millisecond: nothing changes
+  EXPECT_EQ(0, d.downloadInfo().downloadTime);
+  EXPECT_EQ(0, d.downloadInfo().downloaded);
+
+  ticks->ticks += 40;
+  d.updateDownloadInfo();
+  DownloadInfo info = d.downloadInfo();
+  EXPECT_EQ(5040u, info.tick);
+  EXPECT_EQ(40, info.downloadTime);
+  EXPECT_EQ(1, info.downloaded);  // one task, nothing fetched
+  EXPECT_DOUBLE_EQ(0.33, info.percent);
+  d.updateDownloadInfo();
+  EXPECT_EQ(40, d.downloadInfo().downloadTime);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,101 @@
+// dlfetch [--md5 HEX] [--log FILE] URL PATH
+//
+// Downloads URL to PATH with the installer's download engine, as a vendor would to
+// test a source: progress on standard output, the engine's result at the end
+// ("result: 1"), and with --md5 the digest check. Exit 0 when the file is complete
+// (and matches), 1 on any other result, 2 on a usage error. The diagnostic log goes
+// to the --log file when given.
+#include <unistd.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "download_impl.h"
+#include "platform/diag_log.h"
+#include "platform/network_probe.h"
+#include "platform/paths.h"
+#include "terminal_progress.h"
+
+namespace {
+
+// The engine's analytics events, written to the diagnostic log.
+class LogTracker : public EventTracker {
+ public:
+  void TrackEvent(const std::string& category, const std::string& action, const std::string& label,
+                  bool) override {
+    LOG(INFO) << " Event: " << category << " / " << action << " / " << label;
+  }
+};
+
+struct Options {
+  std::string md5;
+  std::string log;
+  std::string url;
+  std::string path;
+};
+
+int Usage() {
+  fprintf(stderr, "usage: dlfetch [--md5 HEX] [--log FILE] URL PATH\n");
+  return 2;
+}
+
+bool Parse(int argc, char** argv, Options* o) {
+  int i = 1;
+  for (; i < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
+    if (i + 1 >= argc) return false;
+    if (strcmp(argv[i], "--md5") == 0) {
+      o->md5 = argv[i + 1];
+    } else if (strcmp(argv[i], "--log") == 0) {
+      o->log = argv[i + 1];
+    } else {
+      return false;
+    }
+  }
+  if (argc - i != 2) return false;
+  o->url = argv[i];
+  o->path = argv[i + 1];
+  return !o->url.empty() && !o->path.empty();
+}
+
+void ConfigureLog(const std::string& file) {
+  el::Configurations conf;
+  conf.setToDefault();
+  conf.setGlobally(el::ConfigurationType::Enabled, "false");
+  conf.setGlobally(el::ConfigurationType::ToStandardOutput, "false");
+  if (!file.empty()) {
+    conf.set(el::Level::Info, el::ConfigurationType::Enabled, "true");
+    conf.set(el::Level::Info, el::ConfigurationType::Format, "%datetime--[Thread](%thread) %msg");
+    conf.set(el::Level::Info, el::ConfigurationType::ToFile, "true");
+    conf.set(el::Level::Info, el::ConfigurationType::Filename, file);
+  }
+  el::Loggers::reconfigureLogger("default", conf);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setlocale(LC_ALL, "");
+  Options options;
+  if (!Parse(argc, argv, &options)) return Usage();
+  ConfigureLog(options.log);
+
+  LogTracker tracker;
+  platform::SystemNetworkProbe probe;
+  EngineContext context{platform::Env::Default(), tracker, CurlSettings()};
+  CDownLoadImpl facade(context, probe);
+  TerminalProgress progress(stdout, isatty(STDOUT_FILENO) == 1);
+  facade.setProgressReceiver(&progress);
+  std::wstring path = platform::FromAnsi(options.path);
+  int result = facade.SuperDownloadFile(platform::FromAnsi(options.url), path);
+  progress.Finish();
+  printf("result: %d\n", result);
+  bool ok = result == 1;
+  if (ok && !options.md5.empty()) {
+    std::wstring expected = platform::FromAnsi(options.md5);
+    ok = facade.checkMD5(path, expected, expected, L"dlfetch") == 1;
+    printf("md5: %s\n", ok ? "match" : "mismatch");
+  }
+  return ok ? 0 : 1;
+}
