@@ -2,7 +2,6 @@
 // windows rely on, and every image they name is packed into the skin archive.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <set>
 
@@ -223,8 +222,7 @@ TEST(OverlayLayoutTest, IsATransparentRingWithLogoAndName) {
 // Reads the member list the build writes next to the skin archive.
 std::set<std::string> ArchiveMembers() {
   std::set<std::string> members;
-  const char* build = std::getenv("DL_BINARY_DIR");
-  std::ifstream in(std::string(build ? build : ".") + "/skin-members.txt");
+  std::ifstream in(BuildDir() + "/skin-members.txt");
   for (std::string line; std::getline(in, line);) {
     for (char& c : line) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (!line.empty()) members.insert(line);

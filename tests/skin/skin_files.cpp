@@ -98,17 +98,24 @@ const std::vector<std::string>& MessagePageKeys() {
   return keys;
 }
 
-std::string ResourcePath(const std::string& relative) {
+std::string SourceDir() {
   const char* root = std::getenv("DL_SOURCE_DIR");
-  std::string path = root ? root : ".";
-  return path + "/resources/" + relative;
+  return root ? root : DL_SKIN_SOURCE_DIR;
+}
+
+std::string BuildDir() {
+  const char* build = std::getenv("DL_BINARY_DIR");
+  return build ? build : DL_SKIN_BUILD_DIR;
+}
+
+std::string ResourcePath(const std::string& relative) {
+  return SourceDir() + "/resources/" + relative;
 }
 
 std::string SkinFilePath(const std::string& relative) {
   const std::string source = ResourcePath(relative);
-  const char* build = std::getenv("DL_BINARY_DIR");
-  if (std::filesystem::exists(source) || !build) return source;
-  return std::string(build) + "/generated/" + std::filesystem::path(relative).filename().string();
+  if (std::filesystem::exists(source)) return source;
+  return BuildDir() + "/generated/" + std::filesystem::path(relative).filename().string();
 }
 
 namespace {

@@ -28,6 +28,11 @@ inline void PrintTo(const Language& language, std::ostream* out) { *out << langu
 const std::vector<std::string>& InstallPageKeys();
 const std::vector<std::string>& MessagePageKeys();
 
+// The source tree and the build folder: DL_SOURCE_DIR and DL_BINARY_DIR when set, else the
+// folders this suite was configured with.
+std::string SourceDir();
+std::string BuildDir();
+
 // Absolute path of a file under the source tree's resources/.
 std::string ResourcePath(const std::string& relative);
 
