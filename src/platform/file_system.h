@@ -4,8 +4,9 @@
 // desktop) come from a KnownFolders record so that a test Env can root them in a
 // temporary folder. Default() fills it from the real system:
 //   program files: /opt when running as root, else ~/.local/opt;
-//   temp: $TMPDIR, else $XDG_RUNTIME_DIR, else /tmp/velmora-<uid> (created 0700 and
-//         refused unless owned by us with no group/other access);
+//   temp: $TMPDIR, else $XDG_RUNTIME_DIR (each only when it is a folder of ours with no
+//         group/other access), else /tmp/velmora-<uid> (created 0700 and refused unless
+//         owned by us with no group/other access);
 //   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop.
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
 #pragma once

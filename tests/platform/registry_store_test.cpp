@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "scoped_env.h"
 #include "support/test_env.h"
@@ -141,22 +143,42 @@ TEST_F(RegistryStoreTest, DamagedHiveReadsAsEmptyAndTheNextWriteRepairsIt) {
   }
 }
 
+constexpr int kWriters = 4;
+constexpr int kValuesEach = 25;
+
+std::wstring WriterValueName(int writer, int i) {
+  return L"w" + std::to_wstring(writer) + L"_" + std::to_wstring(i);
+}
+
+// Writes this writer's values through its own store; true when every write succeeded.
+bool WriteOwnValues(const std::wstring& root, int writer) {
+  RegistryStore store(root);
+  bool ok = true;
+  for (int i = 0; i < kValuesEach; ++i) {
+    std::wstring name = WriterValueName(writer, i);
+    ok = store.WriteString(kHklm, L"Shared", name, name) == platform::kRegOk && ok;
+  }
+  return ok;
+}
+
+void ExpectEveryWriterValue(RegistryStore& store) {
+  EXPECT_EQ(store.ValueNames(kHklm, L"Shared").size(), static_cast<size_t>(kWriters * kValuesEach));
+  for (int w = 0; w < kWriters; ++w) {
+    for (int i = 0; i < kValuesEach; ++i) {
+      std::wstring name = WriterValueName(w, i);
+      std::wstring value;
+      EXPECT_EQ(store.ReadString(kHklm, L"Shared", name, &value), platform::kRegOk) << name;
+      EXPECT_EQ(value, name);
+    }
+  }
+}
+
 TEST_F(RegistryStoreTest, ProcessesWritingOneHiveAtOnceLoseNothing) {
-  constexpr int kProcesses = 4;
-  constexpr int kValuesEach = 25;
   std::vector<pid_t> children;
-  for (int p = 0; p < kProcesses; ++p) {
+  for (int w = 0; w < kWriters; ++w) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      RegistryStore store(dir_.wpath());
-      int failures = 0;
-      for (int i = 0; i < kValuesEach; ++i) {
-        std::wstring name = L"p" + std::to_wstring(p) + L"_" + std::to_wstring(i);
-        failures += store.WriteString(kHklm, L"Shared", name, name) != platform::kRegOk;
-      }
-      _exit(failures == 0 ? 0 : 1);
-    }
+    if (pid == 0) _exit(WriteOwnValues(dir_.wpath(), w) ? 0 : 1);
     children.push_back(pid);
   }
   for (pid_t pid : children) {
@@ -164,17 +186,18 @@ TEST_F(RegistryStoreTest, ProcessesWritingOneHiveAtOnceLoseNothing) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
+  ExpectEveryWriterValue(store_);
+}
 
-  EXPECT_EQ(store_.ValueNames(kHklm, L"Shared").size(),
-            static_cast<size_t>(kProcesses * kValuesEach));
-  for (int p = 0; p < kProcesses; ++p) {
-    for (int i = 0; i < kValuesEach; ++i) {
-      std::wstring name = L"p" + std::to_wstring(p) + L"_" + std::to_wstring(i);
-      std::wstring value;
-      EXPECT_EQ(store_.ReadString(kHklm, L"Shared", name, &value), platform::kRegOk) << name;
-      EXPECT_EQ(value, name);
-    }
+TEST_F(RegistryStoreTest, ThreadsWritingOneHiveAtOnceLoseNothing) {
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int w = 0; w < kWriters; ++w) {
+    threads.emplace_back([&, w] { failed += !WriteOwnValues(dir_.wpath(), w); });
   }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  ExpectEveryWriterValue(store_);
 }
 
 // Reads and writes of a hive this user may not touch give kRegAccessDenied. As root the
