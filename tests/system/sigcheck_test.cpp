@@ -16,7 +16,7 @@ class SigcheckTest : public ::testing::Test {
   // sigcheck's exit code; its standard output in *out.
   int Sigcheck(const std::string& arguments, std::string* out) {
     std::string capture = dir_.path() + "/out.txt";
-    std::string sigcheck = testing_support::BinaryDir() + "/bin/sigcheck";
+    std::string sigcheck = system_tests::ProgramFolder() + "/sigcheck";
     std::string script = "exec " + sigcheck + " " + arguments + " > " + capture;
     int code = SigningFixture::Run("sh", "-c " + Quote(script));
     *out = system_tests::ReadAll(capture);

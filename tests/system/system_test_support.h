@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -15,7 +16,13 @@
 
 namespace system_tests {
 
-inline std::string ArgvDumpProgram() { return testing_support::BinaryDir() + "/bin/argv_dump"; }
+// The folder of the running test executable, where the build puts its helper programs.
+inline std::string ProgramFolder() {
+  std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  return self.substr(0, self.rfind('/'));
+}
+
+inline std::string ArgvDumpProgram() { return ProgramFolder() + "/argv_dump"; }
 
 inline std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
