@@ -4,7 +4,6 @@
 
 #include <csignal>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -20,6 +19,31 @@ std::string ReadAll(const std::string& path) {
   return s.str();
 }
 
+struct LogLine {
+  bool valid = false;
+  std::string thread;
+  std::string text;
+};
+
+// "YYYY-MM-DD hh:mm:ss,mmm--[Thread](<digits>)  <text>"
+LogLine ParseLine(const std::string& line) {
+  const std::string shape = "dddd-dd-dd dd:dd:dd,ddd--[Thread](";
+  LogLine parsed;
+  if (line.size() < shape.size()) return parsed;
+  for (size_t i = 0; i < shape.size(); ++i) {
+    bool digit = line[i] >= '0' && line[i] <= '9';
+    if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return parsed;
+  }
+  size_t close = line.find(')', shape.size());
+  if (close == std::string::npos || close == shape.size()) return parsed;
+  parsed.thread = line.substr(shape.size(), close - shape.size());
+  if (parsed.thread.find_first_not_of("0123456789") != std::string::npos) return parsed;
+  if (line.compare(close + 1, 2, "  ") != 0) return parsed;
+  parsed.text = line.substr(close + 3);
+  parsed.valid = true;
+  return parsed;
+}
+
 TEST(DiagLogTest, LogFileIsTheInstallerNameWithLogSuffix) {
   EXPECT_EQ(platform::LogFilePath(L"/tmp/velmora/screenrecorder_velmora",
                                   L"screenrecorder_velmora_20261215061746123.exe"),
@@ -32,22 +56,19 @@ TEST(DiagLogTest, LinesCarryTimeThreadAndTextAndReachTheFile) {
   const std::string file = dir.path() + "/run one/velmora_20261215.log";  // folder made on demand
   platform::ConfigureDiagnosticLog(platform::FromNativePath(file));
   LOG(INFO) << " Click install button";
-  std::string workerLine;
   std::thread worker([] { LOG(INFO) << " from worker " << platform::ToUtf8(L"Größe 文件"); });
   worker.join();
 
-  std::string text = ReadAll(file);
-  std::regex line(R"((\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3})--\[Thread\]\((\d+)\)  (.*))");
-  std::istringstream lines(text);
+  std::istringstream lines(ReadAll(file));
   std::string first, second;
   std::getline(lines, first);
   std::getline(lines, second);
-  std::smatch a, b;
-  ASSERT_TRUE(std::regex_match(first, a, line)) << first;
-  ASSERT_TRUE(std::regex_match(second, b, line)) << second;
-  EXPECT_EQ(a[3], "Click install button");
-  EXPECT_EQ(b[3], "from worker Größe 文件");
-  EXPECT_NE(a[2], b[2]) << "a worker's line carries the worker's thread id";
+  LogLine a = ParseLine(first), b = ParseLine(second);
+  ASSERT_TRUE(a.valid) << first;
+  ASSERT_TRUE(b.valid) << second;
+  EXPECT_EQ(a.text, "Click install button");
+  EXPECT_EQ(b.text, "from worker Größe 文件");
+  EXPECT_NE(a.thread, b.thread) << "a worker's line carries the worker's thread id";
 }
 
 TEST(DiagLogTest, TwoRunsWriteTwoFiles) {

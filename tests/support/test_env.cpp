@@ -49,12 +49,7 @@ std::wstring TestEnv::RootPath(const std::string& relative) const {
   return platform::FromNativePath(root_.path() + "/" + relative);
 }
 
-static std::string FromEnvironment(const char* name) {
-  const char* value = getenv(name);
-  return value ? value : "";
-}
-
-std::string SourceDir() { return FromEnvironment("DL_SOURCE_DIR"); }
-std::string BinaryDir() { return FromEnvironment("DL_BINARY_DIR"); }
+std::string SourceDir() { return DL_SOURCE_DIR; }
+std::string BinaryDir() { return DL_BINARY_DIR; }
 
 }  // namespace testing_support

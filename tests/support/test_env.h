@@ -45,7 +45,7 @@ class TestEnv {
   std::unique_ptr<platform::Env> env_;
 };
 
-// Source tree and build tree of this build (from the test's environment).
+// Source tree and build tree of the build these tests belong to.
 std::string SourceDir();
 std::string BinaryDir();
 
