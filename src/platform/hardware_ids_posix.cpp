@@ -1,5 +1,3 @@
-#include "platform/hardware_ids.h"
-
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
@@ -13,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+
+#include "platform/hardware_ids.h"
 
 namespace platform {
 namespace {

@@ -41,12 +41,27 @@ bool TokenChannel(int site, const std::string& link, std::string* name) {
 
 const std::map<int, std::string>& FixedChannels() {
   static const auto* table = new std::map<int, std::string>{
-      {1, "QX"},           {5, "Brisvane"},    {6, "Tool"},          {8, "VMNET"},
-      {10, "VM"},          {12, "Quenlith"},   {14, "Card"},         {54, "ZHCN"},
-      {66, "Zorun"},       {74, "TolmiraNet"}, {90, settings::kPortalDomain},
-      {93, "KVLCN"},       {118, "ZHCN"},      {127, "KVLCN"},       {133, "KVLSoftware"},
-      {188, "Ostrel"},     {206, "BrisvaneNet"}, {271, "Kaptrel"},   {272, "Varnix"},
-      {290, "KVLSoftware"}, {305, "KaptrelNet"},
+      {1, "QX"},
+      {5, "Brisvane"},
+      {6, "Tool"},
+      {8, "VMNET"},
+      {10, "VM"},
+      {12, "Quenlith"},
+      {14, "Card"},
+      {54, "ZHCN"},
+      {66, "Zorun"},
+      {74, "TolmiraNet"},
+      {90, settings::kPortalDomain},
+      {93, "KVLCN"},
+      {118, "ZHCN"},
+      {127, "KVLCN"},
+      {133, "KVLSoftware"},
+      {188, "Ostrel"},
+      {206, "BrisvaneNet"},
+      {271, "Kaptrel"},
+      {272, "Varnix"},
+      {290, "KVLSoftware"},
+      {305, "KaptrelNet"},
   };
   return *table;
 }

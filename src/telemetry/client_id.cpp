@@ -9,8 +9,8 @@ namespace {
 std::string FormatMac(const std::vector<uint8_t>& address) {
   if (address.size() < 6) return {};
   char text[13];
-  std::snprintf(text, sizeof(text), "%02X%02X%02X%02X%02X%02X", address[0], address[1],
-                address[2], address[3], address[4], address[5]);
+  std::snprintf(text, sizeof(text), "%02X%02X%02X%02X%02X%02X", address[0], address[1], address[2],
+                address[3], address[4], address[5]);
   return text;
 }
 

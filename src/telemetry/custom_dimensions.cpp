@@ -51,11 +51,11 @@ CustomDimensions BuildCustomDimensions(const DimensionValues& values) {
 std::string BuildGa4ParameterText(const std::string& measurementId, const DimensionValues& values,
                                   const std::string& category, const std::string& action,
                                   const std::string& label) {
-  std::string text = "&tid=" + measurementId +
-                     "&ep.qx_productname=Downloader&ep.qx_productversion=" +
-                     values.installerVersion + "&ep.qx_category=" + category +
-                     "&ep.qx_action=" + action + "&ep.qx_label=" + label + "&en=" + action +
-                     BuildCustomDimensions(values).ga4;
+  std::string text =
+      "&tid=" + measurementId +
+      "&ep.qx_productname=Downloader&ep.qx_productversion=" + values.installerVersion +
+      "&ep.qx_category=" + category + "&ep.qx_action=" + action + "&ep.qx_label=" + label +
+      "&en=" + action + BuildCustomDimensions(values).ga4;
   return Cut(std::move(text));
 }
 

@@ -15,8 +15,8 @@ namespace telemetry {
 inline constexpr size_t kMaxGetAnswerBytes = 4u << 20;
 
 struct HttpGetOptions {
-  std::string caFile;       // trust anchors for HTTPS; empty: the system's
-  uint32_t agentTick = 0;   // the millisecond timer shown in the agent name "Agent<tick>"
+  std::string caFile;      // trust anchors for HTTPS; empty: the system's
+  uint32_t agentTick = 0;  // the millisecond timer shown in the agent name "Agent<tick>"
 };
 
 // GETs `url` and, when the status is 200, appends exactly the answer's bytes to

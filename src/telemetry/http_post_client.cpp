@@ -52,19 +52,18 @@ void HttpPostClient::SetUp(const std::wstring& cookieFile, const std::string& ca
   curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The first failing option ends the set-up; the client is used as far as it got.
   (void)(Check(curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 15L),
-            "Failed to set connection time out") ||
-      Check(curl_easy_setopt(handle_, CURLOPT_TIMEOUT, 20L), "Failed to set time out") ||
-      Check(curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, CollectBounded),
-            "Failed to set CURLOPT_WRITEFUNCTION") ||
-      Check(curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &responseBody_),
-            "Failed to set CURLOPT_WRITEDATA") ||
-      Check(curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L),
-            "Failed to CURLOPT_FOLLOWLOCATION"));
+               "Failed to set connection time out") ||
+         Check(curl_easy_setopt(handle_, CURLOPT_TIMEOUT, 20L), "Failed to set time out") ||
+         Check(curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, CollectBounded),
+               "Failed to set CURLOPT_WRITEFUNCTION") ||
+         Check(curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &responseBody_),
+               "Failed to set CURLOPT_WRITEDATA") ||
+         Check(curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L),
+               "Failed to CURLOPT_FOLLOWLOCATION"));
 }
 
 int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
-                         const std::string& body, const std::string& proxy,
-                         PostAnswer* answer) {
+                         const std::string& body, const std::string& proxy, PostAnswer* answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   answer->code = 200;
   answer->body.clear();

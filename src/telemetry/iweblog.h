@@ -23,8 +23,7 @@ class IWebLog {
   virtual int Reserved4() = 0;
   virtual int Reserved5() = 0;
   virtual int QueryTools(const char** answer, int softwareId, int languageId) = 0;
-  virtual int QueryDownloader(const char** answer, int softwareId, int languageId,
-                              int siteId) = 0;
+  virtual int QueryDownloader(const char** answer, int softwareId, int languageId, int siteId) = 0;
   virtual int ReportLog(int softwareId, const char* email, const char* content,
                         const char* uploadId) = 0;
   virtual int SubmitFeedback(int productId, const char* version, const char* email,

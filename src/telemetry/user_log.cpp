@@ -44,7 +44,7 @@ class UserLogCore {
   // Appends a copy unless the lock stays taken longer than the wait.
   void Enqueue(UserLogEvent event) {
     std::unique_lock<std::timed_mutex> lock(queueLock_, std::defer_lock);
-    if (!lock.try_lock_for(lockWait_)) return;
+    if (!TryLock(lock)) return;
     queue_.push_back(std::move(event));
     queued_.fetch_add(1);
   }
@@ -53,8 +53,7 @@ class UserLogCore {
     if (!service_) return -1;
     DimensionValues values = Values();
     service_->SendGa4Event(
-        BuildGa4ParameterText(ga4MeasurementId_, values, event.category, event.action,
-                              event.label)
+        BuildGa4ParameterText(ga4MeasurementId_, values, event.category, event.action, event.label)
             .c_str());
     return service_->SendUaEvent(uaPropertyId_.c_str(), "Downloader",
                                  values.installerVersion.c_str(), event.category.c_str(),
@@ -108,9 +107,15 @@ class UserLogCore {
     return values_;
   }
 
+  // A system-clock deadline makes the wait a pthread_mutex_timedlock, which the
+  // thread sanitizer understands (the steady-clock form it does not intercept).
+  bool TryLock(std::unique_lock<std::timed_mutex>& lock) {
+    return lock.try_lock_until(std::chrono::system_clock::now() + lockWait_);
+  }
+
   bool TakeHead(UserLogEvent* event) {
     std::unique_lock<std::timed_mutex> lock(queueLock_, std::defer_lock);
-    if (!lock.try_lock_for(lockWait_)) return false;
+    if (!TryLock(lock)) return false;
     *event = std::move(queue_.front());
     queue_.pop_front();
     queued_.fetch_sub(1);
@@ -177,8 +182,7 @@ UserLog& UserLog::Instance() {
   return instance;
 }
 
-int UserLog::TrackEvent(const char* category, const char* action, const char* label,
-                        bool sendNow) {
+int UserLog::TrackEvent(const char* category, const char* action, const char* label, bool sendNow) {
   return Instance().Track(category, action, label, sendNow);
 }
 

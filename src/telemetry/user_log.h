@@ -38,7 +38,7 @@ struct UserLogFacts {
 class UserLog : public EventTracker {
  public:
   struct Service {
-    std::function<IWebLog*()> create;         // may give null: events are then dropped
+    std::function<IWebLog*()> create;  // may give null: events are then dropped
     std::function<void(IWebLog*)> destroy;
   };
   struct Options {
@@ -59,16 +59,15 @@ class UserLog : public EventTracker {
   // The process-wide instance over the production report service.
   static UserLog& Instance();
   // The process-wide instance's Track.
-  static int TrackEvent(const char* category, const char* action, const char* label,
-                        bool sendNow);
+  static int TrackEvent(const char* category, const char* action, const char* label, bool sendNow);
 
   // sendNow false: queues a copy and returns 0 (also when the event was dropped).
   // sendNow true: sends both hits on this thread and returns the Universal Analytics
   // result (0, -1, -2, -3), or -1 without a service. Null texts count as empty.
   int Track(const char* category, const char* action, const char* label, bool sendNow);
   // EventTracker.
-  void TrackEvent(const std::string& category, const std::string& action,
-                  const std::string& label, bool sendNow) override;
+  void TrackEvent(const std::string& category, const std::string& action, const std::string& label,
+                  bool sendNow) override;
 
   // Product facts of the dimensions; events still queued are sent with them.
   void SetProductContext(int siteId, const std::string& softwareName,

@@ -70,10 +70,10 @@ int WebLog::SendUaEvent(const char* trackingId, const char* appName, const char*
   for (const char* required : {trackingId, appName, appVersion, category, action, extra}) {
     if (TextOf(required).empty()) return -2;
   }
-  std::string body = "v=1&tid=" + TextOf(trackingId) + "&cid=" + ClientId(ids_, config_.routeProbeIpv4) +
-                     "&t=event&ec=" + TextOf(category) + "&ea=" + TextOf(action) +
-                     "&el=" + TextOf(label) + "&an=" + TextOf(appName) + "&av=" + TextOf(appVersion) +
-                     TextOf(extra);
+  std::string body =
+      "v=1&tid=" + TextOf(trackingId) + "&cid=" + ClientId(ids_, config_.routeProbeIpv4) +
+      "&t=event&ec=" + TextOf(category) + "&ea=" + TextOf(action) + "&el=" + TextOf(label) +
+      "&an=" + TextOf(appName) + "&av=" + TextOf(appVersion) + TextOf(extra);
   PostAnswer answer;
   if (postClient_.Post(config_.uaCollectUrl, "", body, ProxyOverride(), &answer) != 0 ||
       answer.code != 200) {
@@ -85,8 +85,9 @@ int WebLog::SendUaEvent(const char* trackingId, const char* appName, const char*
 int WebLog::SendGa4Event(const char* parameterText) {
   std::string parameters = TextOf(parameterText);
   if (parameters.empty()) return -2;
-  std::string url = config_.ga4CollectUrl + "?v=2&_ss=1&_c=1&sid=1677653616&cid=" +
-                    ClientId(ids_, config_.routeProbeIpv4) + percentEncodeGa4(parameters);
+  std::string url = config_.ga4CollectUrl +
+                    "?v=2&_ss=1&_c=1&sid=1677653616&cid=" + ClientId(ids_, config_.routeProbeIpv4) +
+                    percentEncodeGa4(parameters);
   PostAnswer answer;
   int result = postClient_.Post(url, "", "", ProxyOverride(), &answer);
   return result == 0 && answer.code == 204 ? 0 : -1;

@@ -13,7 +13,8 @@ WebLogConfig WebLogConfig::FromBuildSettings() {
   config.userLogBase = settings::kUserLogBase;
   config.baseAddressFileUrl = settings::kBaseAddressFileUrl;
   config.geolocationUrl = settings::kGeolocationUrl;
-  config.feedbackUrl = std::string("https://") + settings::kFeedbackHost + "/api/v1/ticket/feedback";
+  config.feedbackUrl =
+      std::string("https://") + settings::kFeedbackHost + "/api/v1/ticket/feedback";
   config.routeProbeIpv4 = settings::kRouteProbeIpv4;
   config.caFile = settings::kCaFile;
   return config;

@@ -35,8 +35,7 @@ bool EnsureUserIdentity(IWebLog& service, int attempts) {
   return false;
 }
 
-int LogInstallStep(IWebLog& service, int operationId, int softwareId, int languageId,
-                   int siteId) {
+int LogInstallStep(IWebLog& service, int operationId, int softwareId, int languageId, int siteId) {
   if (!EnsureUserIdentity(service, 3)) return -1;
   return service.AddUserLog(operationId, 1, "", softwareId, languageId, siteId, "", "", 0, 0);
 }

@@ -18,8 +18,7 @@ bool EnsureUserIdentity(IWebLog& service, int attempts);
 // What an install script's single call does, on the caller's thread: the identity
 // (at most three tries; nothing is logged without one), then the user-log entry with
 // result 1. Returns the AddUserLog result, or -1 when no identity came.
-int LogInstallStep(IWebLog& service, int operationId, int softwareId, int languageId,
-                   int siteId);
+int LogInstallStep(IWebLog& service, int operationId, int softwareId, int languageId, int siteId);
 
 // Starts LogInstallStep on a thread of its own, on a service that lives until the
 // process ends; returns at once.

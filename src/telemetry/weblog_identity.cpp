@@ -9,8 +9,7 @@
 namespace telemetry {
 namespace {
 
-bool ReadIdentityValue(platform::RegistryStore& registry, const wchar_t* name,
-                       std::string* value) {
+bool ReadIdentityValue(platform::RegistryStore& registry, const wchar_t* name, std::string* value) {
   std::wstring text;
   if (registry.ReadString(platform::Hive::kLocalMachine, kIdentityKey, name, &text) !=
       platform::kRegOk) {
@@ -36,8 +35,8 @@ std::vector<std::string> SplitCommas(const std::string& line) {
 void WebLog::ResolveServiceBase() {
   std::string answer;
   if (GetWithRetries(config_.baseAddressFileUrl, 3, &answer) != 0) return;
-  serviceBase_ = !answer.empty() && answer.find("http") != std::string::npos ? answer
-                                                                              : config_.userLogBase;
+  serviceBase_ =
+      !answer.empty() && answer.find("http") != std::string::npos ? answer : config_.userLogBase;
 }
 
 int WebLog::LookUpLocation() {

@@ -25,14 +25,13 @@ int WebLog::SoftDataReport(const char* jsonText) {
   const std::string& collector = HasTestMarker() ? config_.testCollectorUrl : config_.collectorUrl;
   facts.mac = MacText(ids_, config_.routeProbeIpv4);
   facts.timestampMs = LocalTimestampMs(env_.clock().Now());
-  facts.osVersion =
-      FuntionImpl::getOsName(env_) + (FuntionImpl::isWow64(env_) ? " x64" : " x32");
+  facts.osVersion = FuntionImpl::getOsName(env_) + (FuntionImpl::isWow64(env_) ? " x64" : " x32");
   // A client of its own, so concurrent reports do not queue behind each other.
   HttpPostClient client(reportLog_, CookieFile(), config_.caFile);
   PostAnswer answer;
   return client.Post(collector, "Content-Type:application/json; charset=utf-8",
-                     RenderSoftDataDocument(BuildSoftDataDocument(input, facts)),
-                     ProxyOverride(), &answer);
+                     RenderSoftDataDocument(BuildSoftDataDocument(input, facts)), ProxyOverride(),
+                     &answer);
 }
 
 }  // namespace telemetry

@@ -22,12 +22,11 @@ int WebLog::AddUserLog(int operationId, int result, const char* resultData, int 
   std::string useTime = useTimeSeconds_ == 0 ? "" : std::to_string(useTimeSeconds_);
   std::string url = serviceBase_ + "/AddUserLog?USER_ID=" + userId_ +
                     "&OP_ID=" + Padded(operationId) + "&SoftWareID=" + Padded(softwareId) +
-                    "&RegEmail=" + TextOf(email) + "&UseTime=" + useTime +
-                    "&Location=" + country_ + "&City=" + city_ + "&OutIP=" + publicIp_ +
-                    "&LanguageId=" + Padded(languageId) + "&Result=" + Padded(result) +
-                    "&ResultData=" + TextOf(resultData) + "&SiteID=" + Padded(siteId) +
-                    "&CurVersion=" + TextOf(curVersion) + "&ActivityID=" + Padded(activityId) +
-                    "&VersionID=" + Padded(versionId);
+                    "&RegEmail=" + TextOf(email) + "&UseTime=" + useTime + "&Location=" + country_ +
+                    "&City=" + city_ + "&OutIP=" + publicIp_ + "&LanguageId=" + Padded(languageId) +
+                    "&Result=" + Padded(result) + "&ResultData=" + TextOf(resultData) +
+                    "&SiteID=" + Padded(siteId) + "&CurVersion=" + TextOf(curVersion) +
+                    "&ActivityID=" + Padded(activityId) + "&VersionID=" + Padded(versionId);
   std::string answer;
   return HttpGetOnce(url, &answer) == 0 && !answer.empty() ? 0 : -1;
 }

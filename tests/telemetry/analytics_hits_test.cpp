@@ -35,16 +35,12 @@ TEST_F(AnalyticsHitsTest, UaHitResultFollowsTheAnswer) {
     Fault fault;
     int expected;
   } cases[] = {
-      {Answer(200, "GIF89a-rest"), 0},
-      {Answer(200, ""), -3},
-      {Answer(200, "<html>"), -3},
-      {Answer(204, ""), -1},
-      {Answer(500, "GIF89a"), -1},
+      {Answer(200, "GIF89a-rest"), 0}, {Answer(200, ""), -3},       {Answer(200, "<html>"), -3},
+      {Answer(204, ""), -1},           {Answer(500, "GIF89a"), -1},
   };
   for (const auto& c : cases) {
     recorder_.SetFault("/collect", c.fault);
-    EXPECT_EQ(log->SendUaEvent("UA-1-1", "Downloader", "1.0", "c", "a", "l", "&cd8=1"),
-              c.expected)
+    EXPECT_EQ(log->SendUaEvent("UA-1-1", "Downloader", "1.0", "c", "a", "l", "&cd8=1"), c.expected)
         << c.fault.status << " " << c.fault.body;
   }
 }
@@ -56,8 +52,7 @@ TEST_F(AnalyticsHitsTest, UaHitWithMissingInputSendsNothing) {
     const char* args[7];
     std::copy(full, full + 7, args);
     args[missing] = missing % 2 ? "" : nullptr;
-    EXPECT_EQ(log->SendUaEvent(args[0], args[1], args[2], args[3], args[4], args[5], args[6]),
-              -2)
+    EXPECT_EQ(log->SendUaEvent(args[0], args[1], args[2], args[3], args[4], args[5], args[6]), -2)
         << missing;
   }
   EXPECT_TRUE(To("/collect").empty());

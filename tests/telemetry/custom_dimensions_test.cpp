@@ -52,8 +52,8 @@ TEST(CustomDimensionsTest, PaidSitesAndSpecialDownloaders) {
 }
 
 TEST(CustomDimensionsTest, Ga4ParameterTextNamesTheEventByItsAction) {
-  std::string text = telemetry::BuildGa4ParameterText("G-TEST", Sample(), "Download",
-                                                      "3.Downloading...", "First");
+  std::string text =
+      telemetry::BuildGa4ParameterText("G-TEST", Sample(), "Download", "3.Downloading...", "First");
   EXPECT_EQ(text,
             "&tid=G-TEST&ep.qx_productname=Downloader&ep.qx_productversion=1.0.3.159"
             "&ep.qx_category=Download&ep.qx_action=3.Downloading...&ep.qx_label=First"
@@ -91,8 +91,7 @@ TEST(CustomDimensionsTest, UiLanguageNameSplitsAtTheFirstUnderscore) {
 }
 
 TEST(UrlEncodingTest, Ga4KeepsParameterStructureAndEscapesInLowerCase) {
-  EXPECT_EQ(telemetry::percentEncodeGa4("&ep.a=b c&x=ü*'()!~-_"),
-            "&ep.a=b%20c&x=%c3%bc*'()!~-_");
+  EXPECT_EQ(telemetry::percentEncodeGa4("&ep.a=b c&x=ü*'()!~-_"), "&ep.a=b%20c&x=%c3%bc*'()!~-_");
   EXPECT_EQ(telemetry::percentEncodeGa4("a/b?c#d%e+f"), "a%2fb%3fc%23d%25e%2bf");
   EXPECT_EQ(telemetry::percentEncodeGa4(std::string("\0\x7f\xff", 3)), "%00%7f%ff");
 }

@@ -2,7 +2,6 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
-#include "support/test_env.h"
 #include "telemetry/iweblog.h"
 
 namespace {
@@ -14,8 +13,7 @@ using NsisLogFn = int (*)(int, int, int, int);
 class ExportsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string path = testing_support::BinaryDir() + "/lib/libweblog.so";
-    library_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    library_ = dlopen(WEBLOG_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library_, nullptr) << dlerror();
   }
   void TearDown() override {
@@ -50,6 +48,21 @@ TEST_F(ExportsTest, OnlyTheThreeCFunctionsAreExported) {
   ASSERT_NE(dladdr(create, &info), 0);
   EXPECT_STREQ(info.dli_sname, "CreateExportObj") << "plain C name, not mangled";
   EXPECT_EQ(dlsym(library_, "_ZN9telemetry12CreateWebLogEv"), nullptr);
+}
+
+// The suite links the exports the way the installer executable does.
+TEST(ExecutableExportsTest, LinkedExportsAreFoundByNameInTheProgram) {
+  void* program = dlopen(nullptr, RTLD_NOW);
+  ASSERT_NE(program, nullptr);
+  auto create = reinterpret_cast<CreateFn>(dlsym(program, "CreateExportObj"));
+  auto destroy = reinterpret_cast<DestroyFn>(dlsym(program, "DestroyExportObj"));
+  ASSERT_NE(create, nullptr);
+  ASSERT_NE(destroy, nullptr);
+  EXPECT_NE(dlsym(program, "NSISLog"), nullptr);
+  IWebLog* service = create();
+  ASSERT_NE(service, nullptr);
+  EXPECT_EQ(service->SendGa4Event(nullptr), -2);
+  destroy(service);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ class SessionProcessTest : public SimFixture {
 };
 
 TEST_F(SessionProcessTest, NewProcessNewSessionSameProcessSameSession) {
-  std::string command = testing_support::BinaryDir() + "/bin/weblog_session_probe '" +
-                        server_->HttpsBase() + "/collect' '" + server_->CaFile() + "'";
+  std::string command = std::string(SESSION_PROBE_PATH) + " '" + server_->HttpsBase() +
+                        "/collect' '" + server_->CaFile() + "'";
   ASSERT_EQ(std::system(command.c_str()), 0);
   ASSERT_EQ(std::system(command.c_str()), 0);
   auto reports = To("/collect");

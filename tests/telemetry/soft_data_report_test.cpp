@@ -114,12 +114,11 @@ TEST(SoftDataReportTest, MonitorMembersAreCopied) {
 
 TEST(SoftDataReportTest, UnusableInputGivesTheDefaultDocument) {
   std::string defaults = Render("{}");
-  for (const char* input :
-       std::initializer_list<const char*>{"{\"pid\": ", "not json", "[1, 2]", "42", "\"text\"", "", nullptr}) {
+  for (const char* input : std::initializer_list<const char*>{"{\"pid\": ", "not json", "[1, 2]",
+                                                              "42", "\"text\"", "", nullptr}) {
     EXPECT_EQ(Render(input), defaults) << (input ? input : "(null)");
   }
-  EXPECT_EQ(Render("/* a comment */ {\"pid\": 5 // trailing\n}"),
-            Render("{\"pid\": 5}"));
+  EXPECT_EQ(Render("/* a comment */ {\"pid\": 5 // trailing\n}"), Render("{\"pid\": 5}"));
 }
 
 TEST(SoftDataReportTest, NoMacGivesEmptyUidAndMac) {

@@ -21,8 +21,8 @@ class UserIdentityTest : public SimFixture {
  protected:
   void StoreIdentity(const std::string& guid, const std::string& userId) {
     auto& registry = testEnv_.env().registry();
-    ASSERT_EQ(registry.WriteString(platform::Hive::kLocalMachine, telemetry::kIdentityKey,
-                                   L"guid", platform::FromUtf8(guid)),
+    ASSERT_EQ(registry.WriteString(platform::Hive::kLocalMachine, telemetry::kIdentityKey, L"guid",
+                                   platform::FromUtf8(guid)),
               platform::kRegOk);
     ASSERT_EQ(registry.WriteString(platform::Hive::kLocalMachine, telemetry::kIdentityKey,
                                    L"user_id", platform::FromUtf8(userId)),

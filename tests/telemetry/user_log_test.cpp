@@ -32,9 +32,8 @@ UserLog::Options TestOptions(const std::string& lockName) {
 }
 
 UserLog::Service Over(FakeWebLog* fake) {
-  return {[fake] { return fake; }, [](IWebLog* service) {
-            static_cast<FakeWebLog*>(service)->Release();
-          }};
+  return {[fake] { return fake; },
+          [](IWebLog* service) { static_cast<FakeWebLog*>(service)->Release(); }};
 }
 
 const Hit kLaunch{"DownloaderInfo00", "launchDownloader001", "", ""};
@@ -254,10 +253,10 @@ TEST_F(UserLogHitsTest, QueuedEventsWithProductContext) {
   std::string queued, ignored;
   HitsOf("2.DownStart", &queued, &ignored);
   EXPECT_EQ(queued, std::string("v=1&tid=UA-TEST-1&cid=") + kClientId +
-                              "&t=event&ec=Download&ea=2.DownStart&el=Retry&an=Downloader"
-                              "&av=1.0.3.159&cd1=1.0.3.159&cd2=PPC&cd3=Bing"
-                              "&cd4=Velmora Recorder&cd5=United States&cd6=English"
-                              "&cd7=Debian GNU/Linux 12 (bookworm) 64bit&cd8=1");
+                        "&t=event&ec=Download&ea=2.DownStart&el=Retry&an=Downloader"
+                        "&av=1.0.3.159&cd1=1.0.3.159&cd2=PPC&cd3=Bing"
+                        "&cd4=Velmora Recorder&cd5=United States&cd6=English"
+                        "&cd7=Debian GNU/Linux 12 (bookworm) 64bit&cd8=1");
   std::string ua, ga4;
   HitsOf("2.DownStart", &ua, &ga4);
   EXPECT_NE(ga4.find("&ep.cd2=PPC&ep.cd3=Bing&ep.cd4=Velmora%20Recorder&"), std::string::npos)

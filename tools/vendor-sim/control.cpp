@@ -49,8 +49,8 @@ bool ParseFault(const httplib::Request& request, Fault* fault) {
   long long status = fault->status, bytes = static_cast<long long>(fault->bodyBytes),
             delay = fault->delayMs, times = fault->times;
   if (!ReadNumber(request, "status", &status) || !ReadNumber(request, "bytes", &bytes) ||
-      !ReadNumber(request, "delay", &delay) || !ReadNumber(request, "times", &times) ||
-      bytes < 0 || delay < 0) {
+      !ReadNumber(request, "delay", &delay) || !ReadNumber(request, "times", &times) || bytes < 0 ||
+      delay < 0) {
     return false;
   }
   fault->status = static_cast<int>(status);
@@ -64,30 +64,31 @@ bool ParseFault(const httplib::Request& request, Fault* fault) {
 }  // namespace
 
 void RegisterControl(Server& server, Recorder& recorder, const Options&) {
-  server.Control("GET", "/__sim/requests", [&recorder](const httplib::Request&,
-                                                       httplib::Response& response) {
-    Json::Value list(Json::arrayValue);
-    for (const RecordedRequest& request : recorder.All()) list.append(ToJson(request));
-    response.set_content(Json::writeString(Json::StreamWriterBuilder(), list),
-                         "application/json");
-  });
-  server.Control("POST", "/__sim/clear", [&recorder](const httplib::Request&,
-                                                     httplib::Response& response) {
-    recorder.Clear();
-    recorder.ClearFaults();
-    response.set_content("ok", "text/plain");
-  });
-  server.Control("POST", "/__sim/fault", [&recorder](const httplib::Request& request,
-                                                     httplib::Response& response) {
-    Fault fault;
-    std::string path = request.get_param_value("path");
-    if (path.empty() || !ParseFault(request, &fault)) {
-      response.status = 400;
-      return;
-    }
-    recorder.SetFault(path, fault);
-    response.set_content("ok", "text/plain");
-  });
+  server.Control("GET", "/__sim/requests",
+                 [&recorder](const httplib::Request&, httplib::Response& response) {
+                   Json::Value list(Json::arrayValue);
+                   for (const RecordedRequest& request : recorder.All())
+                     list.append(ToJson(request));
+                   response.set_content(Json::writeString(Json::StreamWriterBuilder(), list),
+                                        "application/json");
+                 });
+  server.Control("POST", "/__sim/clear",
+                 [&recorder](const httplib::Request&, httplib::Response& response) {
+                   recorder.Clear();
+                   recorder.ClearFaults();
+                   response.set_content("ok", "text/plain");
+                 });
+  server.Control("POST", "/__sim/fault",
+                 [&recorder](const httplib::Request& request, httplib::Response& response) {
+                   Fault fault;
+                   std::string path = request.get_param_value("path");
+                   if (path.empty() || !ParseFault(request, &fault)) {
+                     response.status = 400;
+                     return;
+                   }
+                   recorder.SetFault(path, fault);
+                   response.set_content("ok", "text/plain");
+                 });
 }
 
 }  // namespace vendor_sim

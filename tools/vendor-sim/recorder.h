@@ -21,8 +21,8 @@ namespace vendor_sim {
 struct RecordedRequest {
   std::string scheme;  // "http" or "https"
   std::string method;
-  std::string path;    // decoded path without the query
-  std::string query;   // raw text after '?', undecoded; empty when none
+  std::string path;   // decoded path without the query
+  std::string query;  // raw text after '?', undecoded; empty when none
   std::multimap<std::string, std::string> headers;  // names as sent
   std::string body;
 

@@ -18,13 +18,12 @@ constexpr const char* kLoopback = "127.0.0.1";
 thread_local bool routed = false;
 
 void StreamFiller(size_t bytes, httplib::Response& response) {
-  response.set_content_provider(
-      bytes, "application/octet-stream",
-      [](size_t offset, size_t length, httplib::DataSink& sink) {
-        static const std::string chunk(64 * 1024, 'A');
-        (void)offset;
-        return sink.write(chunk.data(), std::min(length, chunk.size()));
-      });
+  response.set_content_provider(bytes, "application/octet-stream",
+                                [](size_t offset, size_t length, httplib::DataSink& sink) {
+                                  static const std::string chunk(64 * 1024, 'A');
+                                  (void)offset;
+                                  return sink.write(chunk.data(), std::min(length, chunk.size()));
+                                });
 }
 
 // Answers the fault in place; false when the normal handler must still run.
@@ -112,15 +111,15 @@ void Server::Control(const std::string& method, const std::string& pattern, Hand
 
 void Server::Route(const std::string& method, const std::string& pattern, Handler handler,
                    bool recorded) {
-  routes_.push_back([this, method, pattern, handler, recorded](httplib::Server& listener,
-                                                               const char* scheme) {
-    Handler wrapped = recorded ? Wrap(handler, scheme) : Unrecorded(handler);
-    if (method == "GET") {
-      listener.Get(pattern, wrapped);
-    } else {
-      listener.Post(pattern, wrapped);
-    }
-  });
+  routes_.push_back(
+      [this, method, pattern, handler, recorded](httplib::Server& listener, const char* scheme) {
+        Handler wrapped = recorded ? Wrap(handler, scheme) : Unrecorded(handler);
+        if (method == "GET") {
+          listener.Get(pattern, wrapped);
+        } else {
+          listener.Post(pattern, wrapped);
+        }
+      });
 }
 
 Handler Server::Unrecorded(Handler handler) {
@@ -194,8 +193,7 @@ bool Server::Start(std::string* error) {
   httpThread_ = std::thread([this] { http_.listen_after_bind(); });
   httpsThread_ = std::thread([this] { https_->listen_after_bind(); });
   // stop() is ignored by a listener that is not running yet; Stop must not hang.
-  for (int waited = 0; waited < 5000 && (!http_.is_running() || !https_->is_running());
-       ++waited) {
+  for (int waited = 0; waited < 5000 && (!http_.is_running() || !https_->is_running()); ++waited) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;

@@ -53,8 +53,7 @@ class Server {
  private:
   Handler Wrap(Handler handler, const char* scheme);
   static Handler Unrecorded(Handler handler);
-  void Route(const std::string& method, const std::string& pattern, Handler handler,
-             bool recorded);
+  void Route(const std::string& method, const std::string& pattern, Handler handler, bool recorded);
   bool MakeHttpsListener(std::string* error);
   void SetUpListener(httplib::Server& listener, const char* scheme);
 

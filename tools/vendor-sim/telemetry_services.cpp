@@ -59,8 +59,7 @@ void RegisterUserLog(Server& server) {
   server.Get("/QueryDownloader", [](const httplib::Request&, httplib::Response& response) {
     AnswerText(response, "downloader:none");
   });
-  server.Post("/api/v1/ticket/feedback", [](const httplib::Request&,
-                                            httplib::Response& response) {
+  server.Post("/api/v1/ticket/feedback", [](const httplib::Request&, httplib::Response& response) {
     response.set_content("{\"status\":200,\"message\":\"ticket created\"}", "application/json");
   });
 }
