@@ -1,0 +1,62 @@
+// dl-doctor as a vendor runs it: the real executable against the update service of
+// the vendor stand-in.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "config_fixture.h"
+
+namespace config_test {
+namespace {
+
+struct DoctorRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+DoctorRun RunDoctor(const std::string& arguments) {
+  std::string command = testing_support::BinaryDir() + "/bin/dl-doctor " + arguments + " 2>&1";
+  DoctorRun run;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) run.output.append(buffer, got);
+  int status = pclose(pipe);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST(DlDoctor, PrintsWhatTheInstallerWouldDoForTheShippedProduct) {
+  UpdateSim sim;
+  UpdateHosts hosts = sim.HttpsHosts();
+  DoctorRun run =
+      RunDoctor("--update-host " + hosts.primary + " --regional-host " + hosts.regional + " --ca " +
+                sim.server().CaFile() + " screenrecorder_velmora_abc123.exe");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  const std::string extra =
+      sim.server().HttpsBase() + "/downloads/extra/screenrecorder_velmora.exe";
+  const std::vector<std::string> expectations = {
+      " Configure Load From XML! ",
+      " [Downloader Id]: 159",
+      "loaded from: update service",
+      "candidates:\n  " + extra + "\n",
+      "chosen URL: " + extra + "\n",
+      "portal URL: (none)",
+      "CDN URL: no",
+      "remote size: ",
+      "cross-end: ID \"abc123\" accepted, file name passed on",
+  };
+  for (const std::string& expected : expectations) {
+    EXPECT_NE(run.output.find(expected), std::string::npos) << expected << "\n" << run.output;
+  }
+  ASSERT_EQ(sim.recorder().To("/queryDownloader").size(), 1u);
+  EXPECT_EQ(sim.recorder().To("/download/checkCross")[0].query, "cross_end_id=abc123");
+}
+
+TEST(DlDoctor, RejectsUnknownOptions) { EXPECT_EQ(RunDoctor("--bogus").exitCode, 2); }
+
+}  // namespace
+}  // namespace config_test

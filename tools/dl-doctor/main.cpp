@@ -1,0 +1,178 @@
+// dl-doctor: runs the installer's configuration steps against the vendor's services
+// as they would run at the moment of the click, and prints what the installer would
+// do: the record's dump lines, the candidate URLs, the portal URL, the chosen URL,
+// the 64-bit decision, the CDN status, the remote size and, for a file name given
+// on the command line, the cross-end verdict.
+//
+//   dl-doctor [--update-host HOST] [--regional-host HOST] [--ca FILE] [FILE_NAME]
+//
+// The hosts default to this build's settings; the options point the check at a
+// staging service or a stand-in instead. Exit 0 when a URL was chosen, 1 when none
+// was, 2 on a usage error.
+#include <cstring>
+#include <iostream>
+#include <mutex>
+#include <string>
+
+#include "CConfigure.h"
+#include "configure_file_labels.h"
+#include "cross_end_check.h"
+#include "download_info_query.h"
+#include "download_task_manager.h"
+#include "engine_context.h"
+#include "number_text.h"
+#include "platform/code_page.h"
+#include "platform/env.h"
+#include "source_selection.h"
+#include "system/system_info.h"
+
+namespace {
+
+struct DoctorOptions {
+  UpdateHosts hosts = UpdateHosts::FromSettings();
+  CurlSettings curl;
+  std::wstring fileName;
+};
+
+bool ParseArguments(int argc, char** argv, DoctorOptions* options) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    bool hasValue = i + 1 < argc;
+    if (std::strcmp(arg, "--update-host") == 0 && hasValue) {
+      options->hosts.primary = argv[++i];
+    } else if (std::strcmp(arg, "--regional-host") == 0 && hasValue) {
+      options->hosts.regional = argv[++i];
+    } else if (std::strcmp(arg, "--ca") == 0 && hasValue) {
+      options->curl.caFile = argv[++i];
+    } else if (arg[0] != '-' && options->fileName.empty()) {
+      options->fileName = platform::FromAnsi(arg);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Events are printed as they are sent; the CDN cache status is kept for the summary.
+class PrintingTracker : public EventTracker {
+ public:
+  void TrackEvent(const std::string& category, const std::string& action, const std::string& label,
+                  bool) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::cout << "event: " << category << " / " << action << " / " << label << std::endl;
+    if (action == "3.CDNStatus") cdnStatus_ = label;
+  }
+  std::string cdnStatus() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cdnStatus_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string cdnStatus_;
+};
+
+class SystemInfoProbe : public SystemProbe {
+ public:
+  explicit SystemInfoProbe(platform::Env& env) : env_(env) {}
+  bool isWow64() override { return FuntionImpl::isWow64(env_); }
+  bool hasLocalConfigFile() override { return FuntionImpl::hasLocalConfigFile(env_); }
+
+ private:
+  platform::Env& env_;
+};
+
+int32_t LabelNumber(const LabelSource& labels, const wchar_t* name) {
+  std::wstring text;
+  labels.labelText(name, &text);
+  return AtolInt32(platform::ToAnsi(text));
+}
+
+std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
+
+// The source steps of the install worker; returns the URL it would download.
+std::wstring ChooseUrl(CConfigure& config, const LabelSource& labels, SystemProbe& system) {
+  SourceSelection selection(config, labels);
+  std::wstring portal = selection.getCnetDownloadUrl();
+  std::cout << "portal URL: " << (portal.empty() ? "(none)" : Narrow(portal)) << std::endl;
+  if (!portal.empty()) config.remoteUrls.push_back(portal);
+  std::cout << "candidates:" << (config.remoteUrls.empty() ? " (none)" : "") << std::endl;
+  for (const std::wstring& url : config.remoteUrls) std::cout << "  " << Narrow(url) << std::endl;
+
+  std::wstring url = selection.checkRemotePath(config.remoteUrls, 1);
+  std::cout << "chosen URL: " << (url.empty() ? "(none)" : Narrow(url)) << std::endl;
+  if (!system.isWow64()) {
+    std::cout << "64-bit: not checked (32-bit system)" << std::endl;
+  } else if (url.find(L"_64.exe") == std::wstring::npos) {
+    std::cout << "64-bit: not checked (not a 64-bit package)" << std::endl;
+  } else {
+    std::wstring checked = selection.check64BitLink(url);
+    std::cout << "64-bit: " << (checked == url ? "package present, kept" : "missing, changed to ")
+              << (checked == url ? "" : Narrow(checked)) << std::endl;
+    url = checked;
+  }
+  return url;
+}
+
+void PrintCrossEnd(CConfigure& config, const std::wstring& fileName) {
+  if (fileName.empty()) {
+    std::cout << "cross-end: no file name given" << std::endl;
+    return;
+  }
+  InstallWindowState window;
+  VerifyCrossEndId(config, window, fileName);
+  std::optional<std::wstring> id = CrossEndIdFromFileName(fileName);
+  std::cout << "cross-end: " << (id ? "ID \"" + Narrow(*id) + "\" " : "no ID ")
+            << (window.packageSuffix ? "accepted, file name passed on"
+                                     : "refused, file name not passed on")
+            << std::endl;
+}
+
+void PrintRemoteSize(const EngineContext& context, const std::wstring& url,
+                     PrintingTracker& events) {
+  std::cout << "CDN URL: " << (isCdnUrl(url) ? "yes" : "no") << std::endl;
+  if (url.empty()) return;
+  CDownloadTaskManager plan(context, platform::ToAnsi(url), "", "");
+  CURLcode code = CURLE_OK;
+  int64_t size = plan.getContentLength(&code);
+  std::cout << "remote size: " << size << " bytes (transfer result " << static_cast<int>(code)
+            << ")" << std::endl;
+  std::string cdn = events.cdnStatus();
+  std::cout << "CDN status: " << (cdn.empty() ? "not reported" : cdn) << std::endl;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  DoctorOptions options;
+  if (!ParseArguments(argc, argv, &options)) {
+    std::cerr << "usage: dl-doctor [--update-host HOST] [--regional-host HOST] [--ca FILE] "
+                 "[FILE_NAME]"
+              << std::endl;
+    return 2;
+  }
+  platform::Env& env = platform::Env::Default();
+  std::unique_ptr<ConfigureFileLabels> labels = ConfigureFileLabels::FromSkin(env.resources());
+  if (!labels) {
+    std::cerr << "dl-doctor: this build carries no configure/configure.xml" << std::endl;
+    return 1;
+  }
+  PrintingTracker events;
+  SystemInfoProbe system(env);
+  ConfigureServices services{&env, &events, &system, options.hosts, options.curl};
+  CConfigure config(LabelNumber(*labels, L"Downloader_id"), LabelNumber(*labels, L"Language_id"),
+                    LabelNumber(*labels, L"Site_id"), services);
+  std::cout << "update service: " << options.hosts.primary << " (regional "
+            << options.hosts.regional << "), 64-bit system: " << (system.isWow64() ? "yes" : "no")
+            << ", marker file: " << (system.hasLocalConfigFile() ? "yes" : "no") << std::endl;
+
+  InstallWindowState window;
+  LoadConfigureForInstall(config, window, *labels);
+  std::cout << "loaded from: "
+            << (config.loadSource == UpdateService ? "update service" : "configuration file")
+            << std::endl;
+  std::wstring url = ChooseUrl(config, *labels, system);
+  PrintRemoteSize(EngineContext{env, events, options.curl}, url, events);
+  PrintCrossEnd(config, options.fileName);
+  return url.empty() ? 1 : 0;
+}
