@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <tuple>
 
 namespace skin_test {
@@ -210,18 +209,35 @@ MarkupBalance CheckBalance(const std::vector<MarkupTag>& tags) {
 }
 
 std::vector<std::string> FormatSpecifiers(const std::string& text) {
-  static const std::regex conversion(
-      R"(%(%|[-+ #0]*[0-9*]*(\.[0-9*]*)?(hh|h|ll|l|L|z|j|t)?[diouxXeEfFgGaAcspnS]))");
+  static const std::string kFlags = "-+ #0", kConversions = "diouxXeEfFgGaAcspnS";
   std::vector<std::string> found;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), conversion);
-       it != std::sregex_iterator(); ++it) {
-    found.push_back(it->str());
+  bool stray = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') continue;
+    size_t j = i + 1;
+    if (j < text.size() && text[j] == '%') {
+      found.push_back("%%");
+      i = j;
+      continue;
+    }
+    while (j < text.size() && kFlags.find(text[j]) != std::string::npos) ++j;
+    while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*'))
+      ++j;
+    if (j < text.size() && text[j] == '.') {
+      ++j;
+      while (j < text.size() &&
+             (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*'))
+        ++j;
+    }
+    while (j < text.size() && std::string("hlLzjt").find(text[j]) != std::string::npos) ++j;
+    if (j < text.size() && kConversions.find(text[j]) != std::string::npos) {
+      found.push_back(text.substr(i, j - i + 1));
+      i = j;
+    } else {
+      stray = true;  // a '%' that starts no conversion is a fault of its own
+    }
   }
-  // A '%' that starts no conversion is a fault of its own.
-  size_t percents = std::count(text.begin(), text.end(), '%');
-  size_t covered = 0;
-  for (const std::string& f : found) covered += f == "%%" ? 2 : 1;
-  if (covered != percents) found.push_back("<stray %>");
+  if (stray) found.push_back("<stray %>");
   return found;
 }
 
@@ -281,11 +297,22 @@ const tinyxml2::XMLElement* Layout::Find(const std::string& name) const {
 
 namespace {
 
+// The text between `open` and the next `close` in `text`, from `from` on; npos when absent.
+size_t Between(const std::string& text, const std::string& open, char close, size_t from,
+               std::string* found) {
+  size_t start = text.find(open, from);
+  if (start == std::string::npos) return std::string::npos;
+  start += open.size();
+  size_t end = text.find(close, start);
+  if (end == std::string::npos) return std::string::npos;
+  *found = text.substr(start, end - start);
+  return end + 1;
+}
+
 // The file of an image string: a plain name or the file='...' of a key list.
 std::string ImageFile(std::string value) {
-  static const std::regex quotedFile(R"(file='([^']*)')");
-  std::smatch m;
-  if (std::regex_search(value, m, quotedFile)) value = m[1];
+  std::string quoted;
+  if (Between(value, "file='", '\'', 0, &quoted) != std::string::npos) value = quoted;
   std::replace(value.begin(), value.end(), '\\', '/');
   std::transform(value.begin(), value.end(), value.begin(),
                  [](unsigned char c) { return std::tolower(c); });
@@ -303,11 +330,11 @@ std::vector<std::string> Layout::ImageFiles() const {
       }
     }
   }
-  static const std::regex defaultImage(R"re(image="([^"]*)")re");
   for (const std::string& value : defaults_) {
-    for (auto it = std::sregex_iterator(value.begin(), value.end(), defaultImage);
-         it != std::sregex_iterator(); ++it) {
-      files.push_back(ImageFile((*it)[1]));
+    std::string image;
+    for (size_t at = Between(value, "image=\"", '"', 0, &image); at != std::string::npos;
+         at = Between(value, "image=\"", '"', at, &image)) {
+      files.push_back(ImageFile(image));
     }
   }
   return files;
