@@ -90,14 +90,16 @@ class DlfetchTest : public ::testing::Test {
 };
 
 TEST_F(DlfetchTest, KilledAndRestartedEndsWithTheExactFile) {
-  const int64_t size = 16 * MiB + 4321;
+  // 32 tasks at 1 MiB/s per connection take four waves of about a second each; the
+  // first wave holds the last task, so later runs find a full-size file to resume.
+  const int64_t size = 32 * MiB + 4321;
   std::string content = TestServer::RandomBytes(size, 31);
   Behaviour slow;
-  slow.bytesPerSecond = 2 * MiB;
+  slow.bytesPerSecond = MiB;
   server_->AddFile("/setup.exe", content, slow);
   const std::vector<std::string> args = {server_->Url("/setup.exe"), Path("setup.exe")};
   int killedWhileRunning = 0;
-  for (int afterMs : {250, 800, 400, 1100}) {
+  for (int afterMs : {300, 2500, 600, 1200}) {
     Child child(args, Path("out.txt"));
     ASSERT_TRUE(child.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(afterMs));

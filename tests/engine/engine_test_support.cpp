@@ -83,12 +83,13 @@ const testserver::TestCa& SharedCa() {
 CurlSettings TestCurlSettings() {
   CurlSettings s;
   s.caFile = SharedCa().caFile;
-  s.rangeTimeoutMs = 2000;
-  s.rangeConnectTimeoutMs = 1000;
-  s.requestTimeoutMs = 2000;
-  s.requestConnectTimeoutMs = 1000;
-  s.postTimeoutMs = 2000;
-  s.postConnectTimeoutMs = 1000;
+  // Shorter than production, yet roomy enough for TLS under sanitizers on two cores.
+  s.rangeTimeoutMs = 5000;
+  s.rangeConnectTimeoutMs = 3000;
+  s.requestTimeoutMs = 10000;
+  s.requestConnectTimeoutMs = 5000;
+  s.postTimeoutMs = 10000;
+  s.postConnectTimeoutMs = 5000;
   return s;
 }
 
@@ -97,3 +98,9 @@ LoopbackServer::LoopbackServer(bool tls) : server_(tls ? &SharedCa() : nullptr) 
 }
 
 }  // namespace enginetest
+
+// The test server runs inside the Debian build of cpp-httplib, which ThreadSanitizer
+// cannot see into; its internal synchronisation would show up as races.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}

@@ -80,9 +80,12 @@ TEST_P(LibcurlToolTest, StalledServerEndsWithTimeOut) {
   Behaviour b;
   b.stallFirstRequests = 1;
   server_->AddFile("/slow", "x", b);
+  CurlSettings impatient = TestCurlSettings();
+  impatient.requestTimeoutMs = 500;
+  CLibcurlTool tool(impatient);
   LogCapture log;
   std::string out;
-  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool_.httpGetString(server_->Url("/slow"), &out, true));
+  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool.httpGetString(server_->Url("/slow"), &out, true));
   EXPECT_TRUE(log.Contains(" Curl Time out"));
 }
 

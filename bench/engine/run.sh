@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# Side-by-side download benchmark: dlfetch against aria2c, axel and curl, all served
+# by nginx inside a network namespace of their own (loopback MTU 1500, bandwidth from
+# tc tbf, round-trip delay from nfq_delay on an NFQUEUE since this kernel has no
+# netem). Needs root. Installs its Debian packages when missing.
+#
+#   bench/engine/run.sh [--runs N] [--cells "RTT:MBIT ..."] [--sizes "small medium large"]
+#                       [--plan "RTT:MBIT=SIZES;..."] [--out FILE.csv]
+#
+# A cell is a round trip in ms and a bandwidth in Mbit/s (0 = unlimited). --plan
+# gives the sizes per cell (e.g. "0:0=small medium large;50:20=small"); without it
+# every cell runs every size. Each client runs --runs times per size, the order of the
+# clients alternating between forward and reverse. Every downloaded file's MD5 is
+# checked. Results go to a CSV; summarize.py turns it into the README table.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+runs=5
+cells="0:0 0:100 0:20 50:0 50:100 50:20"
+sizes="small medium large"
+plan=""
+out="$root/build/bench-engine/results.csv"
+clients="dlfetch aria2c axel curl-ka curl-close curl-single"
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --cells) cells=$2; shift 2 ;;
+    --sizes) sizes=$2; shift 2 ;;
+    --plan) plan=$2; shift 2 ;;
+    --out) out=$2; shift 2 ;;
+    --clients) clients=$2; shift 2 ;;
+    *) echo "unknown option $1" >&2; exit 2 ;;
+  esac
+done
+[ "$(id -u)" -eq 0 ] || { echo "run.sh: needs root (network namespace, tc, iptables)" >&2; exit 2; }
+
+ns=dlbench
+port=8080
+work=${BENCH_WORK:-/var/tmp/dl-bench}
+build=$root/build/bench-engine
+mkdir -p "$work/www" "$work/out" "$build" "$(dirname "$out")"
+
+# --- packages ---------------------------------------------------------------------
+need=(nginx aria2 axel iptables libnetfilter-queue-dev time gcc curl python3)
+missing=()
+for p in "${need[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# --- our tools --------------------------------------------------------------------
+dlfetch=${DLFETCH:-}
+if [ -z "$dlfetch" ]; then
+  cmake -S "$root" -B "$build/cmake" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build "$build/cmake" --target dlfetch -j2 >/dev/null
+  dlfetch=$build/cmake/bin/dlfetch
+fi
+gcc -O2 -Wall -o "$build/nfq_delay" "$here/nfq_delay.c" -lnetfilter_queue -lnfnetlink
+
+# --- files of random data ---------------------------------------------------------
+declare -A bytes=([small]=1048577 [medium]=104857600 [large]=1073741824)
+declare -A digest
+for s in small medium large; do
+  f=$work/www/$s.bin
+  if [ ! -f "$f" ] || [ "$(stat -c %s "$f")" -ne "${bytes[$s]}" ]; then
+    head -c "${bytes[$s]}" /dev/urandom > "$f"
+  fi
+  digest[$s]=$(md5sum < "$f" | cut -d' ' -f1)
+done
+
+# --- namespace, nginx -------------------------------------------------------------
+delay_pid=""
+cleanup() {
+  [ -n "$delay_pid" ] && kill "$delay_pid" 2>/dev/null || true
+  ip netns exec $ns nginx -c "$work/nginx.conf" -s stop 2>/dev/null || true
+  ip netns del $ns 2>/dev/null || true
+}
+trap cleanup EXIT
+ip netns del $ns 2>/dev/null || true
+ip netns add $ns
+ip netns exec $ns ip link set lo up
+ip netns exec $ns ip link set lo mtu 1500
+
+cat > "$work/nginx.conf" <<EOF
+worker_processes 2;
+pid $work/nginx.pid;
+error_log $work/nginx-error.log;
+events { worker_connections 4096; }
+http {
+  access_log $work/access.log bench;
+  log_format bench '\$connection \$connection_requests \$status \$bytes_sent "\$http_range"';
+  sendfile on;
+  tcp_nopush on;
+  keepalive_requests 100000;
+  keepalive_timeout 65;
+  server {
+    listen 127.0.0.1:$port;
+    root $work/www;
+  }
+}
+EOF
+: > "$work/access.log"
+ip netns exec $ns nginx -c "$work/nginx.conf"
+
+set_cell() {  # <rtt ms> <mbit>
+  local rtt=$1 mbit=$2
+  ip netns exec $ns tc qdisc del dev lo root 2>/dev/null || true
+  if [ "$mbit" != 0 ]; then
+    ip netns exec $ns tc qdisc add dev lo root tbf rate "${mbit}mbit" burst 64kb latency 200ms
+  fi
+  [ -n "$delay_pid" ] && { kill "$delay_pid"; wait "$delay_pid" 2>/dev/null || true; delay_pid=""; }
+  ip netns exec $ns iptables -F OUTPUT
+  if [ "$rtt" != 0 ]; then
+    # Both directions leave through lo's OUTPUT: half the round trip each.
+    ip netns exec $ns "$build/nfq_delay" 0 "$(awk -v r="$rtt" 'BEGIN { print r / 2 }')" &
+    delay_pid=$!
+    sleep 0.3
+    ip netns exec $ns iptables -A OUTPUT -o lo -p tcp -j NFQUEUE --queue-num 0 --queue-bypass
+  fi
+}
+
+url() { echo "http://127.0.0.1:$port/$1.bin"; }
+
+# curl's parallel mode over the same 1 MiB ranges our engine asks for.
+curl_config() {  # <size name> <extra header or empty>
+  local s=$1 header=$2 total=${bytes[$1]} k=0 start
+  for ((start = 0; start < total; start += 1048576)); do
+    local end=$((start + 1048575))
+    [ $end -ge $total ] && end=$((total - 1))
+    echo "url = \"$(url "$s")\""
+    echo "range = \"$start-$end\""
+    echo "output = \"$work/out/part.$(printf %06d $k)\""
+    [ -n "$header" ] && echo "header = \"$header\""
+    k=$((k + 1))
+  done
+}
+
+run_client() {  # <client> <size name>  -> path of the downloaded file
+  local c=$1 s=$2 target=$work/out/$2.bin
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  case $c in
+    dlfetch) cmd=("$dlfetch" "$(url "$s")" "$target") ;;
+    aria2c) cmd=(aria2c -x10 -s10 -k1M --file-allocation=none -q --allow-overwrite=true
+                 --auto-file-renaming=false -d "$work/out" -o "$s.bin" "$(url "$s")") ;;
+    axel) cmd=(axel -n 10 -q -o "$target" "$(url "$s")") ;;
+    curl-ka) curl_config "$s" "" > "$work/curl.cfg"
+             cmd=(curl -s --parallel --parallel-immediate --parallel-max 10 -K "$work/curl.cfg") ;;
+    curl-close) curl_config "$s" "Connection: close" > "$work/curl.cfg"
+                cmd=(curl -s --parallel --parallel-immediate --parallel-max 10 -K "$work/curl.cfg") ;;
+    curl-single) cmd=(curl -s -o "$target" "$(url "$s")") ;;
+  esac
+  ip netns exec $ns /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "${cmd[@]}" >/dev/null 2>&1 || true
+  if [ "$c" = curl-ka ] || [ "$c" = curl-close ]; then
+    cat "$work"/out/part.* > "$target" 2>/dev/null || true
+  fi
+}
+
+echo "cell_rtt,cell_mbit,size,bytes,client,run,wall,user,sys,rss_kb,requests,connections,ok" > "$out"
+sizes_for() {  # <cell>
+  if [ -z "$plan" ]; then echo "$sizes"; return; fi
+  echo "$plan" | tr ';' '\n' | awk -F= -v c="$1" '$1 == c { print $2 }'
+}
+for cell in $cells; do
+  rtt=${cell%%:*}; mbit=${cell##*:}
+  set_cell "$rtt" "$mbit"
+  for s in $(sizes_for "$cell"); do
+    for ((r = 1; r <= runs; r++)); do
+      order=$clients
+      [ $((r % 2)) -eq 0 ] && order=$(echo "$clients" | tr ' ' '\n' | tac | tr '\n' ' ')
+      for c in $order; do
+        before=$(wc -l < "$work/access.log")
+        run_client "$c" "$s"
+        sleep 0.2  # nginx writes its log line when the response ends
+        read -r wall user sys rss < <(tail -n 1 "$work/time.txt")
+        lines=$(tail -n +$((before + 1)) "$work/access.log")
+        requests=$(echo "$lines" | grep -c . || true)
+        connections=$(echo "$lines" | awk '{print $1}' | sort -u | grep -c . || true)
+        got=$(md5sum < "$work/out/$s.bin" 2>/dev/null | cut -d' ' -f1 || true)
+        ok=$([ "$got" = "${digest[$s]}" ] && echo 1 || echo 0)
+        echo "$rtt,$mbit,$s,${bytes[$s]},$c,$r,$wall,$user,$sys,$rss,$requests,$connections,$ok" | tee -a "$out"
+      done
+    done
+  done
+done
+python3 "$here/summarize.py" "$out"
