@@ -142,6 +142,30 @@ void GtkNativeWindow::Invalidate(const Rect& rect) {
   gtk_widget_queue_draw_area(area_, rect.left, rect.top, rect.width(), rect.height());
 }
 
+void GtkNativeWindow::PaintInto(cairo_t* cr, const Rect& dirty) {
+  if (transparent_) {
+    // Start from nothing, so that what the skin leaves out stays see-through.
+    cairo_save(cr);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_rgba(cr, 0, 0, 0, 0);
+    cairo_paint(cr);
+    cairo_restore(cr);
+  }
+  client_.OnPaint(cr, dirty);
+}
+
+void GtkNativeWindow::PaintNow(const Rect& rect) {
+  GdkWindow* target = gtk_widget_get_window(area_);
+  if (!target || !gtk_widget_get_mapped(area_)) return;
+  cairo_rectangle_int_t area{rect.left, rect.top, rect.width(), rect.height()};
+  cairo_region_t* region = cairo_region_create_rectangle(&area);
+  GdkDrawingContext* context = gdk_window_begin_draw_frame(target, region);
+  PaintInto(gdk_drawing_context_get_cairo_context(context), rect);
+  gdk_window_end_draw_frame(target, context);
+  cairo_region_destroy(region);
+  gdk_display_flush(gdk_window_get_display(target));
+}
+
 void GtkNativeWindow::Minimize() { gtk_window_iconify(GTK_WINDOW(window_)); }
 
 void GtkNativeWindow::Restore() {
@@ -250,18 +274,10 @@ bool GtkNativeWindow::SaveAsPng(const std::string& path) {
 }
 
 gboolean GtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
-  GtkNativeWindow* w = Self(self);
-  if (w->transparent_) {
-    cairo_save(cr);
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-    cairo_set_source_rgba(cr, 0, 0, 0, 0);
-    cairo_paint(cr);
-    cairo_restore(cr);
-  }
   double x1, y1, x2, y2;
   cairo_clip_extents(cr, &x1, &y1, &x2, &y2);
-  w->client_.OnPaint(cr, Rect{static_cast<int>(x1), static_cast<int>(y1),
-                              static_cast<int>(x2 + 0.999), static_cast<int>(y2 + 0.999)});
+  Self(self)->PaintInto(cr, Rect{static_cast<int>(x1), static_cast<int>(y1),
+                                 static_cast<int>(x2 + 0.999), static_cast<int>(y2 + 0.999)});
   return TRUE;
 }
 

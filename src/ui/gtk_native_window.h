@@ -24,6 +24,7 @@ class GtkNativeWindow : public NativeWindow {
   Rect GetBounds() const override;
   void SetBounds(const Rect& bounds) override;
   void Invalidate(const Rect& rect) override;
+  void PaintNow(const Rect& rect) override;
   void Minimize() override;
   void Restore() override;
   bool IsMinimized() const override { return minimized_; }
@@ -51,6 +52,7 @@ class GtkNativeWindow : public NativeWindow {
   static void OnEntryActivate(GtkEntry*, gpointer self);
   static gboolean OnEntryFocusOut(GtkWidget*, GdkEventFocus*, gpointer self);
   void ApplyShape();
+  void PaintInto(cairo_t* cr, const Rect& dirty);
 
   NativeWindowClient& client_;
   GtkWidget* window_;

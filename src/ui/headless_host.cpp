@@ -36,6 +36,7 @@ class HeadlessHost::Window : public NativeWindow {
     if (resized) client_.OnSizeChanged(Size{bounds.width(), bounds.height()});
   }
   void Invalidate(const Rect&) override {}
+  void PaintNow(const Rect&) override {}
   void Minimize() override { minimized_ = true; }
   void Restore() override { minimized_ = false; }
   bool IsMinimized() const override { return minimized_; }

@@ -74,6 +74,9 @@ class NativeWindow {
   virtual Rect GetBounds() const = 0;
   virtual void SetBounds(const Rect& bounds) = 0;
   virtual void Invalidate(const Rect& rect) = 0;
+  // Paints `rect` at once, without waiting for the loop (an animation that holds
+  // the main thread between its frames).
+  virtual void PaintNow(const Rect& rect) = 0;
   virtual void Minimize() = 0;
   virtual void Restore() = 0;
   virtual bool IsMinimized() const = 0;

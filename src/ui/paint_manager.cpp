@@ -87,6 +87,11 @@ void PaintManager::Paint(cairo_t* cr, const Rect& dirty) {
   if (overlay_) overlay_->DoPaint(painter);
 }
 
+void PaintManager::PaintNow(const Rect& rect) {
+  LayoutIfNeeded();
+  if (native_) native_->PaintNow(rect);
+}
+
 cairo_surface_t* PaintManager::Render() {
   if (clientSize_.cx <= 0 || clientSize_.cy <= 0) return nullptr;
   cairo_surface_t* surface =

@@ -84,6 +84,9 @@ class PaintManager {
   void Invalidate(const Rect& rect);
   // Lays out if needed and paints the tree into `cr` (origin at the client's top left).
   void Paint(cairo_t* cr, const Rect& dirty);
+  // Lays out and paints `rect` on screen at once (frames of an animation that
+  // keeps the main thread busy between them).
+  void PaintNow(const Rect& rect);
   // Paints the whole client area into a new image; nullptr when it is empty.
   cairo_surface_t* Render();
 

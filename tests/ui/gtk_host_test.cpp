@@ -98,8 +98,10 @@ class DemoWindow : public ui_test::TestWindow {
 
 TEST(GtkHost, RealWindowTakesAClickAndTypingAndKeepsAScreenshot) {
   if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  XvfbServer xvfb;
-  ASSERT_TRUE(xvfb.Start());
+  // One server for the process: GTK keeps the display it first opened.
+  static XvfbServer xvfb;
+  static bool started = xvfb.Start();
+  ASSERT_TRUE(started);
   testing_support::TestEnv testEnv;
   std::unique_ptr<GtkHost> host = GtkHost::Create(testEnv.env());
   ASSERT_NE(host, nullptr) << "no display";
