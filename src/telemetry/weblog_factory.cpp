@@ -19,8 +19,12 @@ platform::HardwareIds& SystemIds() {
 }  // namespace
 
 IWebLog* CreateWebLog() {
-  return new (std::nothrow)
-      WebLog(platform::Env::Default(), SystemIds(), WebLogConfig::FromBuildSettings());
+  // Callers across the C interface get null, never an exception.
+  try {
+    return new WebLog(platform::Env::Default(), SystemIds(), WebLogConfig::FromBuildSettings());
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 void DestroyWebLog(IWebLog* object) { delete static_cast<WebLog*>(object); }

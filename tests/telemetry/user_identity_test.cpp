@@ -1,8 +1,8 @@
 // Machine identity, service base and geolocation of the report service.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
-#include <regex>
 
 #include "platform/code_page.h"
 #include "platform/paths.h"
@@ -84,9 +84,11 @@ TEST_F(UserIdentityTest, NothingStoredMakesAndStoresANewIdentity) {
   auto log = MakeWebLog();
   std::string guid, userId;
   Identify(*log, &guid, &userId);
-  EXPECT_TRUE(std::regex_match(guid, std::regex("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-"
-                                                "[0-9A-F]{4}-[0-9A-F]{12}")))
-      << guid;
+  ASSERT_EQ(guid.size(), 36u);
+  for (size_t i = 0; i < guid.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    EXPECT_TRUE(dash ? guid[i] == '-' : std::isxdigit(guid[i]) && !std::islower(guid[i])) << guid;
+  }
   EXPECT_EQ(userId, "1001");
   EXPECT_EQ(Stored(L"guid"), guid);
   EXPECT_EQ(Stored(L"user_id"), "1001");
