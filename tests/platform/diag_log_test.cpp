@@ -27,12 +27,12 @@ struct LogLine {
 
 // "YYYY-MM-DD hh:mm:ss,mmm--[Thread](<digits>)  <text>"
 LogLine ParseLine(const std::string& line) {
-  const std::string shape = "dddd-dd-dd dd:dd:dd,ddd--[Thread](";
+  const std::string shape = "####-##-## ##:##:##,###--[Thread](";
   LogLine parsed;
   if (line.size() < shape.size()) return parsed;
   for (size_t i = 0; i < shape.size(); ++i) {
     bool digit = line[i] >= '0' && line[i] <= '9';
-    if (shape[i] == 'd' ? !digit : line[i] != shape[i]) return parsed;
+    if (shape[i] == '#' ? !digit : line[i] != shape[i]) return parsed;
   }
   size_t close = line.find(')', shape.size());
   if (close == std::string::npos || close == shape.size()) return parsed;
