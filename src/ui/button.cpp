@@ -10,15 +10,15 @@ namespace ui {
 bool Button::ApplyAttribute(std::string_view name, const std::string& value) {
   static const PropertyTable<Button> table{
       {"normalimage",
-       [](Button& b, const std::string& v) { b.normalImage_ = ImageSpec::Parse(v); }},
-      {"hotimage", [](Button& b, const std::string& v) { b.hotImage_ = ImageSpec::Parse(v); }},
+       [](Button& b, const std::string& v) { b.normalImage_ = ImageDescriptor::Parse(v); }},
+      {"hotimage", [](Button& b, const std::string& v) { b.hotImage_ = ImageDescriptor::Parse(v); }},
       {"pushedimage",
-       [](Button& b, const std::string& v) { b.pushedImage_ = ImageSpec::Parse(v); }},
+       [](Button& b, const std::string& v) { b.pushedImage_ = ImageDescriptor::Parse(v); }},
       {"focusedimage",
-       [](Button& b, const std::string& v) { b.focusedImage_ = ImageSpec::Parse(v); }},
+       [](Button& b, const std::string& v) { b.focusedImage_ = ImageDescriptor::Parse(v); }},
       {"disabledimage",
-       [](Button& b, const std::string& v) { b.disabledImage_ = ImageSpec::Parse(v); }},
-      {"foreimage", [](Button& b, const std::string& v) { b.foreImage_ = ImageSpec::Parse(v); }},
+       [](Button& b, const std::string& v) { b.disabledImage_ = ImageDescriptor::Parse(v); }},
+      {"foreimage", [](Button& b, const std::string& v) { b.foreImage_ = ImageDescriptor::Parse(v); }},
       {"hottextcolor", [](Button& b, const std::string& v) { ParseColor(v, &b.hotTextColor_); }},
       {"pushedtextcolor",
        [](Button& b, const std::string& v) { ParseColor(v, &b.pushedTextColor_); }},
@@ -32,7 +32,7 @@ bool Button::IsHot() const { return manager() && manager()->GetHover() == this; 
 bool Button::IsPushed() const { return manager() && manager()->GetPushed() == this && IsHot(); }
 
 void Button::SetNormalImage(const std::wstring& image) {
-  normalImage_ = ImageSpec::Parse(platform::ToUtf8(image));
+  normalImage_ = ImageDescriptor::Parse(platform::ToUtf8(image));
   Invalidate();
 }
 
@@ -70,8 +70,8 @@ TextStyle Button::CurrentTextStyle() const {
   return style;
 }
 
-bool Button::DrawFirst(Painter& painter, std::initializer_list<const ImageSpec*> images) {
-  for (const ImageSpec* image : images) {
+bool Button::DrawFirst(Painter& painter, std::initializer_list<const ImageDescriptor*> images) {
+  for (const ImageDescriptor* image : images) {
     if (!image->empty() && painter.DrawImage(rect_, *image)) return true;
   }
   return false;

@@ -28,14 +28,14 @@ class Button : public Label {
   bool ApplyAttribute(std::string_view name, const std::string& value) override;
   void PaintStatusImage(Painter& painter) override;
   // The first image that exists among `images`, drawn; false when none.
-  bool DrawFirst(Painter& painter, std::initializer_list<const ImageSpec*> images);
+  bool DrawFirst(Painter& painter, std::initializer_list<const ImageDescriptor*> images);
 
-  ImageSpec normalImage_;
-  ImageSpec hotImage_;
-  ImageSpec pushedImage_;
-  ImageSpec focusedImage_;
-  ImageSpec disabledImage_;
-  ImageSpec foreImage_;
+  ImageDescriptor normalImage_;
+  ImageDescriptor hotImage_;
+  ImageDescriptor pushedImage_;
+  ImageDescriptor focusedImage_;
+  ImageDescriptor disabledImage_;
+  ImageDescriptor foreImage_;
   Color hotTextColor_;
   Color pushedTextColor_;
   Color hotBkColor_;

@@ -32,11 +32,11 @@ bool Combo::ApplyAttribute(std::string_view name, const std::string& value) {
       {"textpadding", [](Combo& c, const std::string& v) { ParseRect(v, &c.textPadding_); }},
       {"font", [](Combo& c, const std::string& v) { ParseInt(v, &c.font_); }},
       {"textcolor", [](Combo& c, const std::string& v) { ParseColor(v, &c.textColor_); }},
-      {"normalimage", [](Combo& c, const std::string& v) { c.normalImage_ = ImageSpec::Parse(v); }},
-      {"hotimage", [](Combo& c, const std::string& v) { c.hotImage_ = ImageSpec::Parse(v); }},
-      {"pushedimage", [](Combo& c, const std::string& v) { c.pushedImage_ = ImageSpec::Parse(v); }},
+      {"normalimage", [](Combo& c, const std::string& v) { c.normalImage_ = ImageDescriptor::Parse(v); }},
+      {"hotimage", [](Combo& c, const std::string& v) { c.hotImage_ = ImageDescriptor::Parse(v); }},
+      {"pushedimage", [](Combo& c, const std::string& v) { c.pushedImage_ = ImageDescriptor::Parse(v); }},
       {"disabledimage",
-       [](Combo& c, const std::string& v) { c.disabledImage_ = ImageSpec::Parse(v); }},
+       [](Combo& c, const std::string& v) { c.disabledImage_ = ImageDescriptor::Parse(v); }},
   };
   return table.Apply(*this, name, value) || Container::ApplyAttribute(name, value);
 }
@@ -137,7 +137,7 @@ void Combo::DoEvent(const UiEvent& event) {
 void Combo::DoPaint(Painter& painter) {
   Control::DoPaint(painter);
   bool hot = manager() && manager()->GetHover() == this;
-  const ImageSpec* image = &normalImage_;
+  const ImageDescriptor* image = &normalImage_;
   if (!IsEnabled() && !disabledImage_.empty()) {
     image = &disabledImage_;
   } else if (IsDropped() && !pushedImage_.empty()) {

@@ -73,10 +73,10 @@ class Combo : public Container {
   Rect textPadding_{4, 0, 4, 0};
   int font_ = -1;
   Color textColor_;
-  ImageSpec normalImage_;
-  ImageSpec hotImage_;
-  ImageSpec pushedImage_;
-  ImageSpec disabledImage_;
+  ImageDescriptor normalImage_;
+  ImageDescriptor hotImage_;
+  ImageDescriptor pushedImage_;
+  ImageDescriptor disabledImage_;
   std::unique_ptr<ComboDropList> dropList_;
 };
 

@@ -233,8 +233,8 @@ void Container::PaintScrollBar(Painter& painter) {
       if (name == "thumbnormalimage") image = value;
     }
   }
-  if (!rail.empty()) painter.DrawImage(track, ImageSpec::Parse(rail));
-  if (image.empty() || !painter.DrawImage(thumb, ImageSpec::Parse(image))) {
+  if (!rail.empty()) painter.DrawImage(track, ImageDescriptor::Parse(rail));
+  if (image.empty() || !painter.DrawImage(thumb, ImageDescriptor::Parse(image))) {
     painter.FillRoundRect(thumb, Size{thumb.width(), thumb.width()}, Color{0x80A0A0A0u});
   }
 }

@@ -55,7 +55,7 @@ bool Control::ApplyAttribute(std::string_view name, const std::string& value) {
       {"bordercolor", [](Control& c, const std::string& v) { SetColor(v, &c.borderColor_); }},
       {"bordersize", [](Control& c, const std::string& v) { c.borderSize_ = IntOr(v, 0); }},
       {"borderround", [](Control& c, const std::string& v) { ParseSize(v, &c.borderRound_); }},
-      {"bkimage", [](Control& c, const std::string& v) { c.bkImage_ = ImageSpec::Parse(v); }},
+      {"bkimage", [](Control& c, const std::string& v) { c.bkImage_ = ImageDescriptor::Parse(v); }},
       {"visible", [](Control& c, const std::string& v) { c.visible_ = ParseBool(v); }},
       {"enabled", [](Control& c, const std::string& v) { c.enabled_ = ParseBool(v); }},
       {"mouse", [](Control& c, const std::string& v) { c.mouse_ = ParseBool(v); }},
@@ -138,7 +138,7 @@ Size Control::EstimateSize(Size) { return Size{fixedWidth_, fixedHeight_}; }
 
 void Control::SetBkImage(const std::wstring& image) {
   if (ForwardToOwner([this, image] { SetBkImage(image); })) return;
-  bkImage_ = ImageSpec::Parse(platform::ToUtf8(image));
+  bkImage_ = ImageDescriptor::Parse(platform::ToUtf8(image));
   Invalidate();
 }
 

@@ -21,7 +21,7 @@
 
 #include "ui/attribute_values.h"
 #include "ui/geometry.h"
-#include "ui/image_spec.h"
+#include "ui/image_descriptor.h"
 #include "ui/notification.h"
 
 namespace ui {
@@ -84,7 +84,7 @@ class Control {
 
   // Background image (a name or an image string); forwarded from other threads.
   void SetBkImage(const std::wstring& image);
-  const ImageSpec& GetBkImage() const { return bkImage_; }
+  const ImageDescriptor& GetBkImage() const { return bkImage_; }
   void SetBkColor(Color c);
 
   // Painting: background colour, image, state images, text, border.
@@ -148,7 +148,7 @@ class Control {
   Color borderColor_;
   int borderSize_ = 0;
   Size borderRound_;
-  ImageSpec bkImage_;
+  ImageDescriptor bkImage_;
   std::atomic<bool> visible_{true};
   std::atomic<bool> enabled_{true};
   bool mouse_ = true;

@@ -31,8 +31,8 @@ class Option : public Button {
  private:
   std::wstring group_;
   std::atomic<bool> selected_{false};
-  ImageSpec selectedImage_;
-  ImageSpec selectedHotImage_;
+  ImageDescriptor selectedImage_;
+  ImageDescriptor selectedHotImage_;
   Color selectedTextColor_;
   Color selectedBkColor_;
 };

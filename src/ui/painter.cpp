@@ -130,7 +130,7 @@ void Painter::DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to
   cairo_restore(cr_);
 }
 
-bool Painter::DrawImage(const Rect& control, const ImageSpec& spec) {
+bool Painter::DrawImage(const Rect& control, const ImageDescriptor& spec) {
   if (spec.empty()) return false;
   Surface image =
       manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(), spec.file, spec.mask);

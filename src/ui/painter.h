@@ -1,7 +1,7 @@
 // Painter: the one drawing surface of the toolkit, over cairo (shapes, images) and
 // pango (text). Controls paint themselves through it; nothing else draws.
 //
-// Images are named by image strings (ImageSpec) and come from the window's image
+// Images are named by image strings (ImageDescriptor) and come from the window's image
 // cache: a source rectangle, nine-slice corners, a destination inside the control,
 // a mask colour and a fade. Colours with alpha 0 draw nothing. A painter lives for
 // one paint pass on the main thread and does not own the cairo context.
@@ -14,7 +14,7 @@
 #include "ui/attribute_values.h"
 #include "ui/geometry.h"
 #include "ui/image_cache.h"
-#include "ui/image_spec.h"
+#include "ui/image_descriptor.h"
 #include "ui/markup.h"
 #include "ui/text_layout.h"
 
@@ -41,7 +41,7 @@ class Painter {
 
   // Draws the image of `spec` into `control` (or its dest part); false when the
   // image is missing.
-  bool DrawImage(const Rect& control, const ImageSpec& spec);
+  bool DrawImage(const Rect& control, const ImageDescriptor& spec);
   // Draws `surface` scaled into `dest`.
   void DrawSurface(const Rect& dest, cairo_surface_t* surface, double alpha = 1.0);
 

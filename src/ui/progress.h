@@ -30,7 +30,7 @@ class Progress : public Label {
   int min_ = 0;
   int max_ = 100;
   std::atomic<int> value_{0};
-  ImageSpec foreImage_;
+  ImageDescriptor foreImage_;
 };
 
 }  // namespace ui

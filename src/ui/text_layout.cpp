@@ -22,6 +22,17 @@ PangoContext* SharedContext() {
   return context;
 }
 
+// pango reads left and right the other way round in a right-to-left paragraph; a skin means
+// them on the screen, where a single-line label puts its text too. The first letter with a
+// direction decides.
+PangoAlignment OnScreen(PangoAlignment alignment, const std::string& utf8) {
+  if (alignment == PANGO_ALIGN_CENTER ||
+      pango_find_base_dir(utf8.c_str(), static_cast<int>(utf8.size())) != PANGO_DIRECTION_RTL) {
+    return alignment;
+  }
+  return alignment == PANGO_ALIGN_LEFT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+}
+
 guint16 Channel(double value) { return static_cast<guint16>(value * 65535.0 + 0.5); }
 
 void AddColor(PangoAttrList* list, Color color, int begin, int end) {
@@ -109,7 +120,7 @@ TextLayout::TextLayout(const MarkupText& text, const TextStyle& style, const Fon
   bool fitWidth = style.wrap || style.endEllipsis;
   if (fitWidth && box.width() > 0) {
     pango_layout_set_width(layout_, box.width() * PANGO_SCALE);
-    pango_layout_set_alignment(layout_, alignment);
+    pango_layout_set_alignment(layout_, OnScreen(alignment, utf8_));
     if (style.wrap) pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
     if (style.endEllipsis) {
       pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/attribute_values.h"
-#include "ui/image_spec.h"
+#include "ui/image_descriptor.h"
 #include "ui/markup.h"
 
 namespace ui {
@@ -50,12 +50,12 @@ TEST(AttributeValues, RectsSizesAndBooleans) {
   EXPECT_EQ(list[1].second, "file='a.png' corner='2,2,2,2'");
 }
 
-TEST(ImageSpec, PlainNameAndKeyValuePairs) {
-  ImageSpec plain = ImageSpec::Parse("skin/btn_yes.png");
+TEST(ImageDescriptor, PlainNameAndKeyValuePairs) {
+  ImageDescriptor plain = ImageDescriptor::Parse("skin/btn_yes.png");
   EXPECT_EQ(plain.file, "skin/btn_yes.png");
   EXPECT_FALSE(plain.source);
 
-  ImageSpec full = ImageSpec::Parse(
+  ImageDescriptor full = ImageDescriptor::Parse(
       "file='bg.png' source='0,0,10,20' corner='2,3,4,5' dest='1,1,9,9' mask='#FFFF00FF' "
       "fade='200' hole='true' xtiled='true' ytiled='false'");
   EXPECT_EQ(full.file, "bg.png");
@@ -69,16 +69,16 @@ TEST(ImageSpec, PlainNameAndKeyValuePairs) {
   EXPECT_FALSE(full.ytiled);
 }
 
-TEST(ImageSpec, BadValuesAreSkippedNotFatal) {
-  ImageSpec spec =
-      ImageSpec::Parse("file='a.png' source='1,2' mask='red' fade='999' shiny='yes' corner='x'");
+TEST(ImageDescriptor, BadValuesAreSkippedNotFatal) {
+  ImageDescriptor spec =
+      ImageDescriptor::Parse("file='a.png' source='1,2' mask='red' fade='999' shiny='yes' corner='x'");
   EXPECT_EQ(spec.file, "a.png");
   EXPECT_FALSE(spec.source);
   EXPECT_FALSE(spec.mask);
   EXPECT_EQ(spec.fade, 255);
   EXPECT_EQ(spec.corner, Rect{});
   // An unterminated value ends the parse without losing what came before.
-  EXPECT_EQ(ImageSpec::Parse("file='b.png' source='1,2").file, "b.png");
+  EXPECT_EQ(ImageDescriptor::Parse("file='b.png' source='1,2").file, "b.png");
 }
 
 TEST(Markup, TagsBecomeRunStyles) {

@@ -1,4 +1,4 @@
-#include "ui/image_spec.h"
+#include "ui/image_descriptor.h"
 
 #include <algorithm>
 
@@ -38,7 +38,7 @@ void ApplyRect(const std::string& key, const std::string& value, std::optional<R
   }
 }
 
-void ApplyPair(const std::string& key, const std::string& value, ImageSpec* spec) {
+void ApplyPair(const std::string& key, const std::string& value, ImageDescriptor* spec) {
   if (key == "file" || key == "res") {
     spec->file = value;
   } else if (key == "source") {
@@ -72,8 +72,8 @@ void ApplyPair(const std::string& key, const std::string& value, ImageSpec* spec
 
 }  // namespace
 
-ImageSpec ImageSpec::Parse(const std::string& text) {
-  ImageSpec spec;
+ImageDescriptor ImageDescriptor::Parse(const std::string& text) {
+  ImageDescriptor spec;
   if (text.find('=') == std::string::npos) {
     spec.file = text;
     return spec;

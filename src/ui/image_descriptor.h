@@ -1,4 +1,4 @@
-// ImageSpec: an image string of the layout dialect, parsed.
+// ImageDescriptor: an image string of the layout dialect, parsed.
 //
 // Either a plain file name ("skin/btn_yes.png") or key='value' pairs:
 //   file='bg.png' source='l,t,r,b' corner='l,t,r,b' dest='l,t,r,b' mask='#FFFF00FF'
@@ -14,7 +14,7 @@
 
 namespace ui {
 
-struct ImageSpec {
+struct ImageDescriptor {
   std::string file;            // name as written (UTF-8), resolved by the image cache
   std::optional<Rect> source;  // sub-rectangle of the bitmap
   Rect corner;                 // nine-slice insets
@@ -28,7 +28,7 @@ struct ImageSpec {
   bool empty() const { return file.empty(); }
 
   // Parses `text`; an empty text gives an empty spec.
-  static ImageSpec Parse(const std::string& text);
+  static ImageDescriptor Parse(const std::string& text);
 };
 
 }  // namespace ui
