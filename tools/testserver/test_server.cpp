@@ -148,13 +148,21 @@ std::string TestServer::RandomBytes(size_t size, uint32_t seed) {
   return bytes;
 }
 
-bool TestServer::Pause(int64_t ms) const {
+bool TestServer::Pause(const std::atomic<bool>* stopping, int64_t ms) {
+  auto stopped = [stopping] { return stopping && stopping->load(); };
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (std::chrono::steady_clock::now() < until) {
-    if (stopping_) return false;
+    if (stopped()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(ms, 10)));
   }
-  return !stopping_;
+  return !stopped();
+}
+
+void TestServer::ServeContent(const httplib::Request& req, httplib::Response& res,
+                              std::shared_ptr<const std::string> content) {
+  const_cast<httplib::Request&>(req).ranges.clear();
+  int64_t size = static_cast<int64_t>(content->size());
+  ServeFile(req, res, std::move(content), size, Behaviour{}, nullptr);
 }
 
 void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
@@ -176,7 +184,7 @@ void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
   }
   const Behaviour& b = entry.behaviour;
   if (entry.requestsSeen < b.stallFirstRequests) {
-    Pause(kStallLimitMs);
+    Pause(&stopping_, kStallLimitMs);
     res.status = 503;
     return;
   }
@@ -193,12 +201,12 @@ void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
     return;
   }
   int64_t size = entry.content ? static_cast<int64_t>(entry.content->size()) : entry.generatedSize;
-  ServeFile(req, res, entry.content, size, b);
+  ServeFile(req, res, entry.content, size, b, &stopping_);
 }
 
 void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
                            std::shared_ptr<const std::string> content, int64_t size,
-                           const Behaviour& b) {
+                           const Behaviour& b, const std::atomic<bool>* stopping) {
   int64_t first = 0;
   int64_t last = size - 1;
   std::string range = req.get_header_value("Range");
@@ -216,15 +224,15 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
   res.set_header("Accept-Ranges", "bytes");
   if (req.method == "HEAD" && b.noContentLength) return;
   const int64_t bodyLength = last - first + 1 + (res.status == 206 ? b.extraBytes : 0);
-  auto provider = [this, content, size, first, b](size_t offset, size_t length,
-                                                  httplib::DataSink& sink) {
+  auto provider = [content, size, first, b, stopping](size_t offset, size_t length,
+                                                      httplib::DataSink& sink) {
     int64_t sent = static_cast<int64_t>(offset);
     size_t step = kChunk;
     if (b.bytesPerSecond > 0) step = std::max<size_t>(1, b.bytesPerSecond / 50);
     step = std::min(step, length);
     if (b.closeAfterBytes >= 0 && sent >= b.closeAfterBytes) return false;
     if (b.stallAfterBytes >= 0 && sent >= b.stallAfterBytes) {
-      Pause(kStallLimitMs);
+      Pause(stopping, kStallLimitMs);
       return false;
     }
     int64_t limit = std::max(b.closeAfterBytes, b.stallAfterBytes);
@@ -238,7 +246,9 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
       for (size_t i = 0; i < n; ++i) block[i] = GeneratedByte(pos + i);
     }
     if (!sink.write(block.data(), block.size())) return false;
-    if (b.bytesPerSecond > 0) return Pause(1000 * static_cast<int64_t>(step) / b.bytesPerSecond);
+    if (b.bytesPerSecond > 0) {
+      return Pause(stopping, 1000 * static_cast<int64_t>(step) / b.bytesPerSecond);
+    }
     return true;
   };
   res.set_content_provider(static_cast<size_t>(bodyLength), "application/octet-stream", provider);

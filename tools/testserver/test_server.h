@@ -95,6 +95,11 @@ class TestServer {
   // Deterministic pseudo-random bytes (content for served files).
   static std::string RandomBytes(size_t size, uint32_t seed);
 
+  // Answers a GET or HEAD with `content` as a well-behaved file server does: the
+  // whole file, one byte range as 206, or 416. For other servers' file routes.
+  static void ServeContent(const httplib::Request& req, httplib::Response& res,
+                           std::shared_ptr<const std::string> content);
+
  private:
   struct Entry {
     std::shared_ptr<const std::string> content;
@@ -107,10 +112,12 @@ class TestServer {
   };
 
   void Handle(const httplib::Request& req, httplib::Response& res);
-  void ServeFile(const httplib::Request& req, httplib::Response& res,
-                 std::shared_ptr<const std::string> content, int64_t size, const Behaviour& b);
-  // Sleeps in short steps until Stop() or `ms` elapse; false once stopping.
-  bool Pause(int64_t ms) const;
+  // `stopping` (may be null: never) cuts the pauses a behaviour asks for short.
+  static void ServeFile(const httplib::Request& req, httplib::Response& res,
+                        std::shared_ptr<const std::string> content, int64_t size,
+                        const Behaviour& b, const std::atomic<bool>* stopping);
+  // Sleeps in short steps until `*stopping` or `ms` elapse; false once stopping.
+  static bool Pause(const std::atomic<bool>* stopping, int64_t ms);
 
   std::unique_ptr<httplib::Server> server_;
   bool tls_ = false;

@@ -1,13 +1,16 @@
 // vendor-sim: the local stand-in for the vendor's outside services, on 127.0.0.1.
 //
-//   vendor-sim [--http-port N] [--https-port N] [--data-dir DIR] [--ca-out FILE]
+//   vendor-sim [--port N]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]
 //
-// Prints the two base addresses, then serves until SIGINT or SIGTERM.
+// Each port speaks both HTTP and HTTPS; without --port the stand-in listens on the
+// ports of the build's `local` preset. Prints one line per port with its two base
+// addresses, then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
 
 #include "control.h"
+#include "installer_service.h"
 #include "options.h"
 #include "recorder.h"
 #include "server.h"
@@ -16,11 +19,12 @@
 
 namespace {
 
-void RegisterServices(vendor_sim::Server& server, vendor_sim::Recorder& recorder,
-                      const vendor_sim::Options& options) {
+bool RegisterServices(vendor_sim::Server& server, vendor_sim::Recorder& recorder,
+                      const vendor_sim::Options& options, std::string* error) {
   vendor_sim::RegisterControl(server, recorder, options);
   vendor_sim::RegisterTelemetryServices(server, recorder, options);
   vendor_sim::RegisterUpdateService(server, recorder, options);
+  return vendor_sim::RegisterInstallerService(server, recorder, options, error);
 }
 
 }  // namespace
@@ -41,12 +45,13 @@ int main(int argc, char** argv) {
 
   vendor_sim::Recorder recorder;
   vendor_sim::Server server(options, recorder);
-  RegisterServices(server, recorder, options);
-  if (!server.Start(&error)) {
+  if (!RegisterServices(server, recorder, options, &error) || !server.Start(&error)) {
     std::fprintf(stderr, "vendor-sim: %s\n", error.c_str());
     return 1;
   }
-  std::printf("vendor-sim: %s %s\n", server.HttpBase().c_str(), server.HttpsBase().c_str());
+  for (int port : server.Ports()) {
+    std::printf("vendor-sim: http://127.0.0.1:%d https://127.0.0.1:%d\n", port, port);
+  }
   std::fflush(stdout);
   int received = 0;
   sigwait(&stopSignals, &received);

@@ -17,6 +17,7 @@ bool ParsePort(const char* text, int* port) {
 }  // namespace
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+  std::vector<int> ports;
   for (int i = 1; i < argc; ++i) {
     const char* name = argv[i];
     if (i + 1 >= argc) {
@@ -24,19 +25,22 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       return false;
     }
     const char* value = argv[++i];
-    if (std::strcmp(name, "--http-port") == 0) {
-      if (!ParsePort(value, &options->httpPort)) *error = "bad --http-port";
-    } else if (std::strcmp(name, "--https-port") == 0) {
-      if (!ParsePort(value, &options->httpsPort)) *error = "bad --https-port";
+    int port = 0;
+    if (std::strcmp(name, "--port") == 0) {
+      if (!ParsePort(value, &port)) *error = "bad --port";
+      ports.push_back(port);
     } else if (std::strcmp(name, "--data-dir") == 0) {
       options->dataDir = value;
     } else if (std::strcmp(name, "--ca-out") == 0) {
       options->caOutPath = value;
+    } else if (std::strcmp(name, "--installer") == 0) {
+      options->installerPath = value;
     } else {
       *error = std::string("unknown option ") + name;
     }
     if (!error->empty()) return false;
   }
+  options->ports = ports.empty() ? kLocalPresetPorts : ports;
   return true;
 }
 

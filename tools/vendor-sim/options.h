@@ -3,22 +3,33 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vendor_sim {
 
+// The ports the build's `local` preset names: 47801 for the update, CDN, analytics,
+// collector, user-log and feedback hosts, 47802 for the regional update host, 47811
+// for the download host.
+inline const std::vector<int> kLocalPresetPorts = {47801, 47802, 47811};
+
 struct Options {
-  // Ports on 127.0.0.1; 0 picks a free port (tests read the chosen one back).
-  int httpPort = 0;
-  int httpsPort = 0;
+  // Public ports on 127.0.0.1, each speaking both HTTP and HTTPS; 0 picks a free
+  // port (tests read the chosen one back).
+  std::vector<int> ports = {0};
+  // How long an accepted connection may stay silent before its first byte.
+  int firstByteTimeoutMs = 5000;
   // Files the services serve (installers, base-address file, ...); may be empty.
   std::string dataDir;
   // Where the CA certificate (PEM) is written so clients can trust the HTTPS
   // listener; empty: not written.
   std::string caOutPath;
+  // The product installer served under its download paths; empty: none.
+  std::string installerPath;
 };
 
-// Parses "--http-port N --https-port N --data-dir DIR --ca-out FILE". False (with a
-// message in *error) on an unknown option or a bad value.
+// Parses "[--port N]... --data-dir DIR --ca-out FILE --installer FILE". Without any
+// --port the stand-in listens on kLocalPresetPorts. False (with a message in *error)
+// on an unknown option or a bad value.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 }  // namespace vendor_sim

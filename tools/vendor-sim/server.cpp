@@ -12,6 +12,8 @@ namespace vendor_sim {
 namespace {
 
 constexpr const char* kLoopback = "127.0.0.1";
+// dl.localhost is named on its own: *.localhost has too few labels for a wildcard match.
+constexpr const char* kServerNames = "IP:127.0.0.1,DNS:localhost,DNS:*.localhost,DNS:dl.localhost";
 
 // Set when a route's handler took the request, so the error handler records only
 // requests that reached no route. Each listener thread handles one request at a time.
@@ -50,13 +52,9 @@ bool ApplyFault(const Fault& fault, httplib::Response& response) {
   return false;
 }
 
-bool BindListener(httplib::Server& listener, int wanted, int* bound) {
-  if (wanted == 0) {
-    *bound = listener.bind_to_any_port(kLoopback);
-    return *bound > 0;
-  }
-  *bound = wanted;
-  return listener.bind_to_port(kLoopback, wanted);
+bool BindListener(httplib::Server& listener, int* bound) {
+  *bound = listener.bind_to_any_port(kLoopback);
+  return *bound > 0;
 }
 
 bool CopyFile(const std::string& from, const std::string& to) {
@@ -160,7 +158,7 @@ bool Server::MakeHttpsListener(std::string* error) {
   }
   certFolder_ = folder;
   testserver::TestCa ca;
-  if (!testserver::TestCa::Make(certFolder_, &ca)) {
+  if (!testserver::TestCa::Make(certFolder_, &ca, kServerNames)) {
     *error = "cannot make the test CA";
     return false;
   }
@@ -181,12 +179,22 @@ bool Server::Start(std::string* error) {
   if (!MakeHttpsListener(error)) return false;
   SetUpListener(http_, "http");
   SetUpListener(*https_, "https");
-  if (!BindListener(http_, options_.httpPort, &httpPort_)) {
-    *error = "cannot bind the HTTP port";
+  if (!StartListeners(error)) return false;
+  if (!OpenPorts(error)) {
+    Stop();
     return false;
   }
-  if (!BindListener(*https_, options_.httpsPort, &httpsPort_)) {
-    *error = "cannot bind the HTTPS port";
+  return true;
+}
+
+// The internal listeners, on free loopback ports that only the public ports use.
+bool Server::StartListeners(std::string* error) {
+  if (!BindListener(http_, &internalHttpPort_)) {
+    *error = "cannot bind the internal HTTP listener";
+    return false;
+  }
+  if (!BindListener(*https_, &internalHttpsPort_)) {
+    *error = "cannot bind the internal HTTPS listener";
     http_.stop();
     return false;
   }
@@ -199,7 +207,21 @@ bool Server::Start(std::string* error) {
   return true;
 }
 
+bool Server::OpenPorts(std::string* error) {
+  for (int wanted : options_.ports) {
+    auto port =
+        std::make_unique<DualSchemePort>(internalHttpPort_, internalHttpsPort_,
+                                         std::chrono::milliseconds(options_.firstByteTimeoutMs));
+    if (!port->Start(wanted, error)) return false;
+    publicPorts_.push_back(port->port());
+    ports_.push_back(std::move(port));
+  }
+  return true;
+}
+
 void Server::Stop() {
+  // Public ports first: their relays end before the listeners behind them go.
+  for (auto& port : ports_) port->Stop();
   http_.stop();
   if (https_) https_->stop();
   if (httpThread_.joinable()) httpThread_.join();
@@ -207,11 +229,11 @@ void Server::Stop() {
 }
 
 std::string Server::HttpBase() const {
-  return std::string("http://") + kLoopback + ":" + std::to_string(httpPort_);
+  return std::string("http://") + kLoopback + ":" + std::to_string(HttpPort());
 }
 
 std::string Server::HttpsBase() const {
-  return std::string("https://") + kLoopback + ":" + std::to_string(httpsPort_);
+  return std::string("https://") + kLoopback + ":" + std::to_string(HttpsPort());
 }
 
 }  // namespace vendor_sim

@@ -1,12 +1,14 @@
-// Server: the vendor stand-in's two listeners on 127.0.0.1, plain HTTP and HTTPS,
-// serving the same routes.
+// Server: the vendor stand-in on 127.0.0.1. Each public port (Options::ports)
+// speaks both HTTP and HTTPS and hands each connection to one of two internal
+// listeners, plain HTTP and HTTPS, that serve the same routes.
 //
 // Services add their routes with Get/Post before Start. Every request that reaches
 // a route is first recorded in the Recorder, then the fault set for its path (if
 // any) is applied, and only then the service's handler runs. Requests to no route
-// are recorded too and answered 404. The HTTPS listener uses a certificate signed by
-// a CA made at start; its certificate is written to Options::caOutPath and kept at
-// CaFile(). Start/Stop from one thread; handlers run on the listeners' threads.
+// are recorded too and answered 404. The HTTPS listener uses a certificate for
+// 127.0.0.1, localhost, *.localhost and dl.localhost signed by a CA made at start;
+// the CA's certificate is written to Options::caOutPath and kept at CaFile().
+// Start/Stop from one thread; handlers run on the listeners' threads.
 #pragma once
 
 #include <httplib.h>
@@ -15,7 +17,9 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "dual_scheme_port.h"
 #include "options.h"
 #include "recorder.h"
 
@@ -36,14 +40,17 @@ class Server {
   // A route for the stand-in's own control requests: neither recorded nor faulted.
   void Control(const std::string& method, const std::string& pattern, Handler handler);
 
-  // Binds both listeners and serves on background threads. False (and nothing
-  // running) when a port cannot be bound or the CA cannot be made.
+  // Binds every port and serves on background threads. False (and nothing running)
+  // when a port cannot be bound or the CA cannot be made.
   bool Start(std::string* error);
   void Stop();
 
-  int HttpPort() const { return httpPort_; }
-  int HttpsPort() const { return httpsPort_; }
-  // "http://127.0.0.1:<port>" and "https://127.0.0.1:<port>".
+  // The bound public ports, in the order of Options::ports; valid after Start.
+  const std::vector<int>& Ports() const { return publicPorts_; }
+  // The first public port, for either scheme; 0 before Start.
+  int HttpPort() const { return publicPorts_.empty() ? 0 : publicPorts_[0]; }
+  int HttpsPort() const { return HttpPort(); }
+  // "http://127.0.0.1:<port>" and "https://127.0.0.1:<port>" on the first port.
   std::string HttpBase() const;
   std::string HttpsBase() const;
   // PEM file of the CA that signed the HTTPS certificate; valid after Start.
@@ -56,6 +63,8 @@ class Server {
   void Route(const std::string& method, const std::string& pattern, Handler handler, bool recorded);
   bool MakeHttpsListener(std::string* error);
   void SetUpListener(httplib::Server& listener, const char* scheme);
+  bool StartListeners(std::string* error);
+  bool OpenPorts(std::string* error);
 
   Options options_;
   Recorder& recorder_;
@@ -65,10 +74,12 @@ class Server {
   std::unique_ptr<httplib::Server> https_;
   // Routes added before Start, replayed on the HTTPS listener once it exists.
   std::vector<std::function<void(httplib::Server&, const char*)>> routes_;
-  int httpPort_ = 0;
-  int httpsPort_ = 0;
+  int internalHttpPort_ = 0;
+  int internalHttpsPort_ = 0;
   std::thread httpThread_;
   std::thread httpsThread_;
+  std::vector<std::unique_ptr<DualSchemePort>> ports_;
+  std::vector<int> publicPorts_;
 };
 
 // A RecordedRequest made from what cpp-httplib parsed.

@@ -1,0 +1,152 @@
+// The vendor-sim executable as the local build's demo runs it, and its default
+// ports against the hosts of the `local` preset in CMakePresets.json.
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "curl_fetch.h"
+#include "installer_service.h"
+#include "options.h"
+#include "support/test_env.h"
+#include "test_server.h"
+
+extern char** environ;
+
+namespace e2e_test {
+namespace {
+
+// vendor-sim started with `arguments`, its standard output on a pipe.
+class SimProcess {
+ public:
+  explicit SimProcess(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), testing_support::BinaryDir() + "/bin/vendor-sim");
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    output_ = fdopen(out[0], "r");
+  }
+  ~SimProcess() {
+    Stop();
+    if (output_) fclose(output_);
+  }
+  // The next line of standard output; empty at its end.
+  std::string Line() {
+    char line[512];
+    return output_ && fgets(line, sizeof line, output_) ? line : "";
+  }
+  // SIGTERM, then the exit code (-1 when it did not exit normally).
+  int Stop() {
+    if (pid_ > 0) kill(pid_, SIGTERM);
+    return Wait();
+  }
+  int Wait() {
+    int status = 0;
+    if (pid_ <= 0 || waitpid(pid_, &status, 0) != pid_) return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  FILE* output_ = nullptr;
+};
+
+TEST(VendorSimProcess, WritesItsAuthorityAndServesTheInstallerOnEachPort) {
+  testing_support::TempDir dir;
+  const std::string installer = testserver::TestServer::RandomBytes(64 * 1024, 7);
+  std::ofstream(dir.path() + "/setup.exe", std::ios::binary) << installer;
+  const std::string ca = dir.path() + "/ca.pem";
+  SimProcess sim(
+      {"--port", "0", "--port", "0", "--ca-out", ca, "--installer", dir.path() + "/setup.exe"});
+  std::vector<int> ports;
+  for (int i = 0; i < 2; ++i) {
+    int http = 0, https = 0;
+    std::string line = sim.Line();
+    ASSERT_EQ(std::sscanf(line.c_str(), "vendor-sim: http://127.0.0.1:%d https://127.0.0.1:%d",
+                          &http, &https),
+              2)
+        << line;
+    EXPECT_EQ(http, https);
+    ports.push_back(http);
+  }
+  for (int port : ports) {
+    for (const char* scheme : {"http", "https"}) {
+      std::string url = std::string(scheme) + "://127.0.0.1:" + std::to_string(port) +
+                        vendor_sim::kExtraInstallerPath;
+      Fetched fetched = Fetch(url, Trusting(ca));
+      ASSERT_EQ(fetched.code, CURLE_OK) << url << ": " << curl_easy_strerror(fetched.code);
+      EXPECT_TRUE(fetched.body == installer) << url << ": " << fetched.body.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+TEST(VendorSimProcess, RefusesToStartWithoutItsInstallerOrWithABadOption) {
+  testing_support::TempDir dir;
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {{"--port", "0", "--installer", dir.path() + "/missing.exe"}, 1},
+      {{"--port", "65536"}, 2},
+      {{"--http-port", "0"}, 2},
+  };
+  for (const Case& c : cases) {
+    SimProcess sim(c.arguments);
+    EXPECT_EQ(sim.Line(), "") << c.arguments[0];
+    EXPECT_EQ(sim.Wait(), c.exitCode) << c.arguments[0];
+  }
+}
+
+// "127.0.0.1:47801", "dl.localhost:47801", "http://127.0.0.1:47801/csv": the port; 0
+// for a value that names none.
+int PortOf(std::string value) {
+  size_t scheme = value.find("://");
+  if (scheme != std::string::npos) value = value.substr(scheme + 3);
+  value = value.substr(0, value.find('/'));
+  size_t colon = value.rfind(':');
+  return colon == std::string::npos ? 0 : std::stoi(value.substr(colon + 1));
+}
+
+TEST(VendorSimProcess, DefaultPortsAreExactlyThoseOfTheLocalPreset) {
+  std::ifstream in(testing_support::SourceDir() + "/CMakePresets.json");
+  Json::Value presets;
+  ASSERT_TRUE(Json::parseFromStream(Json::CharReaderBuilder(), in, &presets, nullptr));
+  std::set<int> named;
+  for (const Json::Value& preset : presets["configurePresets"]) {
+    if (preset["name"].asString() != "local") continue;
+    for (const std::string& name : preset["cacheVariables"].getMemberNames()) {
+      int port = PortOf(preset["cacheVariables"][name].asString());
+      if (port != 0) named.insert(port);
+    }
+  }
+  vendor_sim::Options options;
+  char program[] = "vendor-sim";
+  char* argv[] = {program, nullptr};
+  std::string error;
+  ASSERT_TRUE(vendor_sim::ParseOptions(1, argv, &options, &error)) << error;
+  EXPECT_EQ(std::set<int>(options.ports.begin(), options.ports.end()), named);
+  EXPECT_EQ(options.ports.size(), named.size());
+}
+
+}  // namespace
+}  // namespace e2e_test
