@@ -23,14 +23,14 @@ PangoContext* SharedContext() {
 }
 
 // pango reads left and right the other way round in a right-to-left paragraph; a skin means
-// them on the screen, where a single-line label puts its text too. The first letter with a
-// direction decides.
-PangoAlignment OnScreen(PangoAlignment alignment, const std::string& utf8) {
-  if (alignment == PANGO_ALIGN_CENTER ||
-      pango_find_base_dir(utf8.c_str(), static_cast<int>(utf8.size())) != PANGO_DIRECTION_RTL) {
-    return alignment;
-  }
-  return alignment == PANGO_ALIGN_LEFT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT;
+// them on the screen, where a single-line label puts its text too. The first paragraph decides.
+void AlignOnScreen(PangoLayout* layout, PangoAlignment alignment) {
+  pango_layout_set_alignment(layout, alignment);
+  if (alignment == PANGO_ALIGN_CENTER) return;
+  PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
+  if (!first || first->resolved_dir != PANGO_DIRECTION_RTL) return;
+  pango_layout_set_alignment(layout,
+                             alignment == PANGO_ALIGN_LEFT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
 }
 
 guint16 Channel(double value) { return static_cast<guint16>(value * 65535.0 + 0.5); }
@@ -120,12 +120,12 @@ TextLayout::TextLayout(const MarkupText& text, const TextStyle& style, const Fon
   bool fitWidth = style.wrap || style.endEllipsis;
   if (fitWidth && box.width() > 0) {
     pango_layout_set_width(layout_, box.width() * PANGO_SCALE);
-    pango_layout_set_alignment(layout_, OnScreen(alignment, utf8_));
     if (style.wrap) pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
     if (style.endEllipsis) {
       pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
       if (style.wrap) pango_layout_set_height(layout_, box.height() * PANGO_SCALE);
     }
+    AlignOnScreen(layout_, alignment);
   }
   Size size = PixelSize();
   origin_.x = box.left;

@@ -97,6 +97,30 @@ TEST_F(Painting, GradientBorderAndText) {
   EXPECT_EQ(At(2, 60), 0u) << "centred: the left edge stays clear";
 }
 
+// A wrapping text in a right-to-left script sits where its alignment puts it on the screen, as
+// a left-to-right one does (pango alone would mirror left and right).
+TEST_F(Painting, WrappingTextAlignsOnTheScreenInEveryScript) {
+  struct Case {
+    const char* text;
+    const char* align;
+    bool left;
+  };
+  for (const Case& c : {Case{"abc", "left", true}, Case{"abc", "right", false},
+                        Case{"\u0645\u0631\u062D\u0628\u0627", "left", true},
+                        Case{"\u0645\u0631\u062D\u0628\u0627", "right", false}}) {
+    Render(std::string(R"(<Text height="40" textcolor="#FFFF0000" text=")") + c.text +
+           "\" align=\"" + c.align + "\"/>");
+    int leftInk = 0, rightInk = 0;
+    for (int y = 0; y < 40; ++y) {
+      for (int x = 0; x < 100; ++x) {
+        if ((At(x, y) >> 24) > 0x80) ++(x < 50 ? leftInk : rightInk);
+      }
+    }
+    EXPECT_GT(c.left ? leftInk : rightInk, 10) << c.text << " " << c.align;
+    EXPECT_EQ(c.left ? rightInk : leftInk, 0) << c.text << " " << c.align;
+  }
+}
+
 TEST_F(Painting, RegisteredImagesComeBeforeTheSkin) {
   Surface frame = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 5));
   cairo_t* cr = cairo_create(frame.get());
