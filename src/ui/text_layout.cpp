@@ -22,15 +22,21 @@ PangoContext* SharedContext() {
   return context;
 }
 
-// pango reads left and right the other way round in a right-to-left paragraph; a skin means
-// them on the screen, where a single-line label puts its text too. The first paragraph decides.
-void AlignOnScreen(PangoLayout* layout, PangoAlignment alignment) {
+// pango takes left and right for the start and the end of a line, so a right-to-left paragraph
+// turns them round. A skin means them on the screen, where a single-line label puts its text
+// too: right-to-left lines stay flush with their start (the right), and the whole block moves
+// to the left when the skin asks for it. The first paragraph decides. Returns how many pixels
+// the layout moves to the right.
+int AlignOnScreen(PangoLayout* layout, PangoAlignment alignment) {
   pango_layout_set_alignment(layout, alignment);
-  if (alignment == PANGO_ALIGN_CENTER) return;
+  if (alignment == PANGO_ALIGN_CENTER) return 0;
   PangoLayoutLine* first = pango_layout_get_line_readonly(layout, 0);
-  if (!first || first->resolved_dir != PANGO_DIRECTION_RTL) return;
-  pango_layout_set_alignment(layout,
-                             alignment == PANGO_ALIGN_LEFT ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
+  if (!first || first->resolved_dir != PANGO_DIRECTION_RTL) return 0;
+  pango_layout_set_alignment(layout, PANGO_ALIGN_LEFT);
+  if (alignment == PANGO_ALIGN_RIGHT) return 0;
+  PangoRectangle logical;
+  pango_layout_get_pixel_extents(layout, nullptr, &logical);
+  return -logical.x;
 }
 
 guint16 Channel(double value) { return static_cast<guint16>(value * 65535.0 + 0.5); }
@@ -118,6 +124,7 @@ TextLayout::TextLayout(const MarkupText& text, const TextStyle& style, const Fon
                              : style.align == HAlign::kRight ? PANGO_ALIGN_RIGHT
                                                              : PANGO_ALIGN_LEFT;
   bool fitWidth = style.wrap || style.endEllipsis;
+  int shift = 0;
   if (fitWidth && box.width() > 0) {
     pango_layout_set_width(layout_, box.width() * PANGO_SCALE);
     if (style.wrap) pango_layout_set_wrap(layout_, PANGO_WRAP_WORD_CHAR);
@@ -125,10 +132,10 @@ TextLayout::TextLayout(const MarkupText& text, const TextStyle& style, const Fon
       pango_layout_set_ellipsize(layout_, PANGO_ELLIPSIZE_END);
       if (style.wrap) pango_layout_set_height(layout_, box.height() * PANGO_SCALE);
     }
-    AlignOnScreen(layout_, alignment);
+    shift = AlignOnScreen(layout_, alignment);
   }
   Size size = PixelSize();
-  origin_.x = box.left;
+  origin_.x = box.left + shift;
   if (!fitWidth || box.width() <= 0) {
     if (style.align == HAlign::kCenter) origin_.x = box.left + (box.width() - size.cx) / 2;
     if (style.align == HAlign::kRight) origin_.x = box.right - size.cx;

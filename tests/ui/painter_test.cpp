@@ -121,6 +121,34 @@ TEST_F(Painting, WrappingTextAlignsOnTheScreenInEveryScript) {
   }
 }
 
+// Lines of a right-to-left paragraph stay flush with their start (the right) while the block
+// keeps to the left side the skin asks for.
+TEST_F(Painting, RightToLeftLinesShareTheirStartEdge) {
+  const std::string word = "\u0645\u0631\u062D\u0628\u0627";
+  Render("<Text height=\"60\" textcolor=\"#FFFF0000\" text=\"" + word + " " + word + "&#10;" +
+         word + "\"/>");
+  // Leftmost and rightmost ink of each line; lines are told apart by an empty row between.
+  std::vector<std::pair<int, int>> lines;
+  bool inLine = false;
+  for (int y = 0; y < 60; ++y) {
+    int left = 100, right = -1;
+    for (int x = 0; x < 100; ++x) {
+      if ((At(x, y) >> 24) > 0x80) left = std::min(left, x), right = std::max(right, x);
+    }
+    if (right < 0) {
+      inLine = false;
+      continue;
+    }
+    if (!inLine) lines.push_back({100, -1});
+    inLine = true;
+    lines.back() = {std::min(lines.back().first, left), std::max(lines.back().second, right)};
+  }
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_LE(lines[0].first, 2) << "the block keeps to the left";
+  EXPECT_LE(std::abs(lines[0].second - lines[1].second), 2) << "both lines end at the right";
+  EXPECT_GT(lines[1].first, lines[0].first + 10) << "the short line is ragged on the left";
+}
+
 TEST_F(Painting, RegisteredImagesComeBeforeTheSkin) {
   Surface frame = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 5, 5));
   cairo_t* cr = cairo_create(frame.get());
