@@ -2,7 +2,7 @@
 # Renders every page of the skin in every language to PNG files with skin-viewer (headless),
 # for looking at: texts must fit their controls, nothing may overlap or be cut.
 #
-#   tools/render-skin.sh [build folder] [language ...]
+#   tools/render-skin.sh [build folder, build/local by default] [language ...]
 #
 # Output: <build>/skin-renders/<language>/{main_collapsed,main_licence,main_settings,running,
 #         finished,failed,msgbox_2,msgbox_3,msgbox_4,msgbox_8,msgbox_11}.png and overlay.png.
@@ -11,7 +11,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build/skin}
+build=${1:-$root/build/local}
 shift || true
 viewer=$build/bin/skin-viewer
 skin=$build/skin            # the staged archive folder (resources/ plus generated files)
@@ -25,6 +25,7 @@ fi
 
 [ -x "$viewer" ] || { echo "render-skin: $viewer is missing (build the skin-viewer target)" >&2; exit 2; }
 [ -d "$skin" ] || { echo "render-skin: $skin is missing (build the skin_archive target)" >&2; exit 2; }
+command -v xmllint >/dev/null || { echo "render-skin: xmllint is missing (scripts/setup)" >&2; exit 2; }
 
 # The one place that knows skin-viewer's command line.
 #   render <png> <layout> <language file or -> [name=value control settings ...]

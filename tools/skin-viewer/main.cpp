@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "ui/gtk_host.h"
 #include "ui/headless_host.h"
+#include "ui/tab_layout.h"
 #include "viewer_options.h"
 #include "viewer_window.h"
 
@@ -35,6 +36,27 @@ std::unique_ptr<ui::SkinStore> OpenSkin(const viewer::Options& options, platform
   return store;
 }
 
+bool AnyTabSliding(ui::Control& root) {
+  bool sliding = false;
+  root.ForEach([&](ui::Control& c) {
+    auto* tab = dynamic_cast<ui::TabLayout*>(&c);
+    sliding = sliding || (tab && tab->IsAnimating());
+  });
+  return sliding;
+}
+
+// A PNG shows the layout at rest: page slides that the settings started run to their end
+// (a slide lasts a fraction of a second; the bound only guards against one that never ends).
+void Settle(ui::HeadlessHost& host, ui::Control& root) {
+  constexpr int kMaxWaits = 400;
+  static platform::SystemClock clock;
+  host.RunUntilIdle();
+  for (int wait = 0; wait < kMaxWaits && AnyTabSliding(root); ++wait) {
+    clock.SleepMs(5);
+    host.RunUntilIdle();
+  }
+}
+
 int Show(const viewer::Options& options, ui::Toolkit& toolkit, ui::Host& host) {
   viewer::ViewerWindow window(toolkit, platform::FromUtf8(options.layout));
   if (!window.Create(nullptr, L"skin-viewer", ui::kWsPopup, 0, 0, 400, 300) ||
@@ -47,7 +69,7 @@ int Show(const viewer::Options& options, ui::Toolkit& toolkit, ui::Host& host) {
   }
   for (const viewer::Setting& setting : options.settings) window.Apply(setting);
   if (!options.png.empty()) {
-    static_cast<ui::HeadlessHost&>(host).RunUntilIdle();
+    Settle(static_cast<ui::HeadlessHost&>(host), *window.GetPaintManager().GetRoot());
     if (!window.SaveAsPng(options.png)) {
       std::cerr << "skin-viewer: cannot write " << options.png << "\n";
       return 1;
