@@ -30,7 +30,7 @@ void NoDelay(int fd) {
   setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-int Listen(int wanted, int* bound) {
+int ListenOn(int wanted, int* bound) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return -1;
   int on = 1;
@@ -121,20 +121,24 @@ void Relay(int client, int upstream) {
 
 }  // namespace
 
-DualSchemePort::DualSchemePort(int httpPort, int httpsPort,
-                               std::chrono::milliseconds firstByteTimeout)
-    : httpPort_(httpPort), httpsPort_(httpsPort), firstByteTimeout_(firstByteTimeout) {}
+DualSchemePort::DualSchemePort(std::chrono::milliseconds firstByteTimeout)
+    : firstByteTimeout_(firstByteTimeout) {}
 
 DualSchemePort::~DualSchemePort() { Stop(); }
 
-bool DualSchemePort::Start(int wanted, std::string* error) {
-  listener_ = Listen(wanted, &port_);
+bool DualSchemePort::Listen(int wanted, std::string* error) {
+  listener_ = ListenOn(wanted, &port_);
   if (listener_ < 0) {
     *error = "cannot bind 127.0.0.1:" + std::to_string(wanted);
     return false;
   }
-  acceptThread_ = std::thread([this] { AcceptLoop(); });
   return true;
+}
+
+void DualSchemePort::Serve(int httpPort, int httpsPort) {
+  httpPort_ = httpPort;
+  httpsPort_ = httpsPort;
+  acceptThread_ = std::thread([this] { AcceptLoop(); });
 }
 
 void DualSchemePort::Stop() {
@@ -172,11 +176,11 @@ void DualSchemePort::AcceptLoop() {
     NoDelay(client);
     std::lock_guard<std::mutex> lock(mutex_);
     Connection& connection = connections_.emplace_back();
-    connection.thread = std::thread([this, client, &connection] { Serve(client, &connection); });
+    connection.thread = std::thread([this, client, &connection] { Dispatch(client, &connection); });
   }
 }
 
-void DualSchemePort::Serve(int client, Connection* connection) {
+void DualSchemePort::Dispatch(int client, Connection* connection) {
   unsigned char first = 0;
   if (PeekFirstByte(client, firstByteTimeout_, &first)) {
     int upstream = Connect(first == kTlsHandshakeRecord ? httpsPort_ : httpPort_);

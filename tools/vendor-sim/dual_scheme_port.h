@@ -8,9 +8,9 @@
 // 0.11 offers no way to hand it an accepted socket, hence the relay.
 //
 // Every connection has its own thread, so a client that connects and sends nothing
-// holds up no one; it is closed once `firstByteTimeout` passes. Start/Stop from one
-// thread; Stop (also run by the destructor) shuts every open connection and waits
-// for all threads.
+// holds up no one; it is closed once `firstByteTimeout` passes. Listen, Serve and
+// Stop from one thread; Stop (also run by the destructor) shuts every open
+// connection and waits for all threads.
 #pragma once
 
 #include <chrono>
@@ -25,17 +25,19 @@ namespace vendor_sim {
 
 class DualSchemePort {
  public:
-  // `httpPort` and `httpsPort`: the internal listeners on 127.0.0.1.
-  DualSchemePort(int httpPort, int httpsPort, std::chrono::milliseconds firstByteTimeout);
+  explicit DualSchemePort(std::chrono::milliseconds firstByteTimeout);
   ~DualSchemePort();
   DualSchemePort(const DualSchemePort&) = delete;
   DualSchemePort& operator=(const DualSchemePort&) = delete;
 
-  // Binds 127.0.0.1:`wanted` (0: a free port) and accepts in the background. False
-  // (with a message in *error, nothing running) when the port cannot be bound.
-  bool Start(int wanted, std::string* error);
+  // Binds 127.0.0.1:`wanted` (0: a free port); clients queue until Serve. False
+  // (with a message in *error) when the port cannot be bound.
+  bool Listen(int wanted, std::string* error);
+  // Accepts in the background, relaying to the internal listeners on 127.0.0.1.
+  // REQUIRES: Listen succeeded.
+  void Serve(int httpPort, int httpsPort);
   void Stop();
-  // The bound port; valid after Start.
+  // The bound port; valid after Listen.
   int port() const { return port_; }
 
  private:
@@ -45,15 +47,15 @@ class DualSchemePort {
   };
 
   void AcceptLoop();
-  void Serve(int client, Connection* connection);
+  void Dispatch(int client, Connection* connection);
   // Joins the threads of connections that have ended.
   void Reap();
   // Registers an open socket so Stop can shut it; false (socket closed) once stopping.
   bool Track(int fd);
   void Close(int fd);
 
-  const int httpPort_;
-  const int httpsPort_;
+  int httpPort_ = 0;
+  int httpsPort_ = 0;
   const std::chrono::milliseconds firstByteTimeout_;
   int listener_ = -1;
   int port_ = 0;

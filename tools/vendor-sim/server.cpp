@@ -179,10 +179,23 @@ bool Server::Start(std::string* error) {
   if (!MakeHttpsListener(error)) return false;
   SetUpListener(http_, "http");
   SetUpListener(*https_, "https");
-  if (!StartListeners(error)) return false;
-  if (!OpenPorts(error)) {
-    Stop();
+  // The public ports are known before any thread starts, so handlers read them unlocked.
+  if (!OpenPorts(error) || !StartListeners(error)) {
+    ports_.clear();  // closes the ports bound so far
+    publicPorts_.clear();
     return false;
+  }
+  for (auto& port : ports_) port->Serve(internalHttpPort_, internalHttpsPort_);
+  return true;
+}
+
+bool Server::OpenPorts(std::string* error) {
+  for (int wanted : options_.ports) {
+    auto port =
+        std::make_unique<DualSchemePort>(std::chrono::milliseconds(options_.firstByteTimeoutMs));
+    if (!port->Listen(wanted, error)) return false;
+    publicPorts_.push_back(port->port());
+    ports_.push_back(std::move(port));
   }
   return true;
 }
@@ -207,18 +220,6 @@ bool Server::StartListeners(std::string* error) {
   return true;
 }
 
-bool Server::OpenPorts(std::string* error) {
-  for (int wanted : options_.ports) {
-    auto port =
-        std::make_unique<DualSchemePort>(internalHttpPort_, internalHttpsPort_,
-                                         std::chrono::milliseconds(options_.firstByteTimeoutMs));
-    if (!port->Start(wanted, error)) return false;
-    publicPorts_.push_back(port->port());
-    ports_.push_back(std::move(port));
-  }
-  return true;
-}
-
 void Server::Stop() {
   // Public ports first: their relays end before the listeners behind them go.
   for (auto& port : ports_) port->Stop();
@@ -237,3 +238,10 @@ std::string Server::HttpsBase() const {
 }
 
 }  // namespace vendor_sim
+
+// The listeners run inside the Debian build of cpp-httplib, which ThreadSanitizer
+// cannot see into: its static tables, set up by whichever worker comes first, would
+// show up as races. Weak, as a test program may bring its own list.
+extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
+  return "called_from_lib:libcpp-httplib.so\n";
+}

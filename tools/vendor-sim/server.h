@@ -63,8 +63,8 @@ class Server {
   void Route(const std::string& method, const std::string& pattern, Handler handler, bool recorded);
   bool MakeHttpsListener(std::string* error);
   void SetUpListener(httplib::Server& listener, const char* scheme);
-  bool StartListeners(std::string* error);
   bool OpenPorts(std::string* error);
+  bool StartListeners(std::string* error);
 
   Options options_;
   Recorder& recorder_;
