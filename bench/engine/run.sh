@@ -90,8 +90,8 @@ pid $work/nginx.pid;
 error_log $work/nginx-error.log;
 events { worker_connections 4096; }
 http {
-  access_log $work/access.log bench;
   log_format bench '\$connection \$connection_requests \$status \$bytes_sent "\$http_range"';
+  access_log $work/access.log bench;
   sendfile on;
   tcp_nopush on;
   keepalive_requests 100000;
@@ -112,13 +112,15 @@ set_cell() {  # <rtt ms> <mbit>
     ip netns exec $ns tc qdisc add dev lo root tbf rate "${mbit}mbit" burst 64kb latency 200ms
   fi
   [ -n "$delay_pid" ] && { kill "$delay_pid"; wait "$delay_pid" 2>/dev/null || true; delay_pid=""; }
-  ip netns exec $ns iptables -F OUTPUT
+  ip netns exec $ns iptables -F INPUT
   if [ "$rtt" != 0 ]; then
-    # Both directions leave through lo's OUTPUT: half the round trip each.
+    # Both directions arrive through lo's INPUT: half the round trip each. (Held in
+    # OUTPUT, packets still count against the sender's TCP small-queue budget, which
+    # then throttles a flow to a few packets per round trip.)
     ip netns exec $ns "$build/nfq_delay" 0 "$(awk -v r="$rtt" 'BEGIN { print r / 2 }')" &
     delay_pid=$!
     sleep 0.3
-    ip netns exec $ns iptables -A OUTPUT -o lo -p tcp -j NFQUEUE --queue-num 0 --queue-bypass
+    ip netns exec $ns iptables -A INPUT -i lo -p tcp -j NFQUEUE --queue-num 0 --queue-bypass
   fi
 }
 
@@ -129,6 +131,7 @@ curl_config() {  # <size name> <extra header or empty>
   local s=$1 header=$2 total=${bytes[$1]} k=0 start
   for ((start = 0; start < total; start += 1048576)); do
     local end=$((start + 1048575))
+    [ $k -gt 0 ] && echo "next"
     [ $end -ge $total ] && end=$((total - 1))
     echo "url = \"$(url "$s")\""
     echo "range = \"$start-$end\""
