@@ -7,16 +7,13 @@
 #include <memory>
 #include <vector>
 
+#include "CConfigure.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 
 namespace {
 
 constexpr size_t kDigestBlock = 1048576;
-
-bool IsCdnUrl(const std::wstring& url) {
-  return url.find(L"cdn.") != std::wstring::npos || url.find(L"dl.") != std::wstring::npos;
-}
 
 std::string Format(const char* format, double value) {
   char text[64];
@@ -86,7 +83,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring
               << "URL or path not representable in the local code page: " << platform::ToUtf8(path);
     return -1;
   }
-  const bool cdn = IsCdnUrl(url);
+  const bool cdn = isCdnUrl(url);
   discardLeftover(narrowUrl, path);
   CDownloader downloader(context_, narrowUrl, narrowPath, narrowPath + ".xml", limits_.threadCount);
   if (downloader.downloadInit("Download") != errSuccess) return giveUp(downloader, -1);

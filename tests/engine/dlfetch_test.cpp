@@ -24,14 +24,7 @@ namespace {
 using testserver::Behaviour;
 using testserver::TestServer;
 
-constexpr int64_t MiB = 1048576;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFileBytes;
 
 class Child {
  public:
@@ -110,8 +103,8 @@ TEST_F(DlfetchTest, KilledAndRestartedEndsWithTheExactFile) {
   server_->ClearRequests();
   Child last(args, Path("out.txt"));
   EXPECT_EQ(0, last.Wait(120));
-  EXPECT_NE(std::string::npos, ReadFile(Path("out.txt")).find("result: 1"));
-  EXPECT_TRUE(ReadFile(Path("setup.exe")) == content);
+  EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("result: 1"));
+  EXPECT_TRUE(ReadFileBytes(Path("setup.exe")) == content);
   // The last run continued the earlier ones instead of starting over.
   int64_t asked = 0;
   for (const auto& r : server_->Requests()) {
@@ -128,17 +121,17 @@ TEST_F(DlfetchTest, ChecksTheDigestAndReportsFailures) {
              Path("out.txt"));
   ASSERT_TRUE(good.started());
   EXPECT_EQ(0, good.Wait(60));
-  std::string out = ReadFile(Path("out.txt"));
+  std::string out = ReadFileBytes(Path("out.txt"));
   EXPECT_NE(std::string::npos, out.find("result: 1\nmd5: match"));
 
   Child wrong({"--md5", "00000000000000000000000000000000", server_->Url("/f.bin"), Path("f.bin")},
               Path("out.txt"));
   EXPECT_EQ(1, wrong.Wait(60));
-  EXPECT_NE(std::string::npos, ReadFile(Path("out.txt")).find("md5: mismatch"));
+  EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("md5: mismatch"));
 
   Child missing({server_->Url("/absent.bin"), Path("g.bin")}, Path("out.txt"));
   EXPECT_EQ(1, missing.Wait(60));
-  EXPECT_NE(std::string::npos, ReadFile(Path("out.txt")).find("result: -1"));
+  EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("result: -1"));
 
   Child usage({"only-one-argument"}, Path("out.txt"));
   EXPECT_EQ(2, usage.Wait(60));

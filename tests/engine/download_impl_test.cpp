@@ -19,14 +19,7 @@ namespace {
 using testserver::Behaviour;
 using testserver::TestServer;
 
-constexpr int64_t MiB = 1048576;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFileBytes;
 
 class ProgressLog : public DownloadProgressReceiver {
  public:
@@ -74,7 +67,7 @@ TEST_P(FacadeTest, DownloadsAndReportsProgressAndSpeed) {
   server_->AddFile("/f.bin", content);
   LogCapture log;
   EXPECT_EQ(1, Download("/f.bin"));
-  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
   ASSERT_FALSE(progress_.reports.empty());
   int64_t last = 0;
   for (auto [downloaded, total] : progress_.reports) {
@@ -111,7 +104,7 @@ TEST_P(FacadeTest, CompleteFileIsNotFetchedAgain) {
   const std::pair<int64_t, int64_t> whole(2 * MiB + 5, 2 * MiB + 5);
   EXPECT_EQ(whole, progress_.reports.back());
   EXPECT_EQ(eventsBefore, tracker_.Find("DownloadSpeed", "Server").size());
-  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
 }
 
 TEST_P(FacadeTest, LeftoverOfAnotherSizeIsDiscarded) {
@@ -120,7 +113,7 @@ TEST_P(FacadeTest, LeftoverOfAnotherSizeIsDiscarded) {
   std::ofstream(Path("f.bin"), std::ios::binary) << std::string(3 * MiB, 'L');
   std::ofstream(Path("f.bin.xml")) << "<TaskInfo><TasksCount>3</TasksCount></TaskInfo>";
   EXPECT_EQ(1, Download("/f.bin"));
-  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
 }
 
 // Cuts the network once a number of bytes has arrived.
@@ -156,7 +149,7 @@ TEST_P(FacadeTest, ResumesAnInterruptedDownloadByteExact) {
   server_->SetBehaviour("/f.bin", Behaviour());
   server_->ClearRequests();
   EXPECT_EQ(1, Download("/f.bin"));
-  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
   // The finished last task is not asked again; the interrupted one continues.
   bool continued = false;
   for (const auto& r : server_->Requests()) {
@@ -228,7 +221,7 @@ TEST_P(FacadeTest, MisbehavingServersEndByteExactOrFailCleanly) {
     std::string path = "/" + name + ".bin";
     server_->AddFile(path, content, c.b);
     EXPECT_EQ(c.result, Download(path, name));
-    std::string file = ReadFile(Path(name));
+    std::string file = ReadFileBytes(Path(name));
     if (c.result == 1) {
       EXPECT_TRUE(file == content);
     } else {
@@ -249,7 +242,7 @@ TEST_P(FacadeTest, UrlsLongerThan260BytesWork) {
   server_->AddFile("/f.bin", content);
   std::wstring url = Url("/f.bin") + L"?token=" + std::wstring(400, L'k');
   EXPECT_EQ(1, facade_.SuperDownloadFile(url, WPath("long.bin")));
-  EXPECT_TRUE(ReadFile(Path("long.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("long.bin")) == content);
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, FacadeTest, ::testing::Bool(), SchemeName);
@@ -279,7 +272,7 @@ TEST_F(Md5Test, MatchesLowerCaseDigestsAndRecordsThem) {
   EXPECT_EQ(0, facade_.checkMD5(Path("setup.exe"), upper, wrong, L"8.1.2"));
   EXPECT_EQ(0, facade_.checkMD5(Path("setup.exe"), wrong, L"", L"8.1.2"));
   EXPECT_EQ("8.1.2###a2004f37730b9445670a738fa0fc9ee5",
-            ReadFile(env_.root().path() + "/setup.exe.db"));
+            ReadFileBytes(env_.root().path() + "/setup.exe.db"));
   EXPECT_TRUE(log.Contains(" MD5 of file " + env_.root().path() +
                            "/setup.exe is a2004f37730b9445670a738fa0fc9ee5"));
 }
@@ -287,7 +280,7 @@ TEST_F(Md5Test, MatchesLowerCaseDigestsAndRecordsThem) {
 TEST_F(Md5Test, MissingFileHasTheDigestOfNothing) {
   EXPECT_EQ(0, facade_.checkMD5(Path("gone.exe"), L"x", L"y", L"1.0"));
   EXPECT_EQ("1.0###d41d8cd98f00b204e9800998ecf8427e",
-            ReadFile(env_.root().path() + "/gone.exe.db"));
+            ReadFileBytes(env_.root().path() + "/gone.exe.db"));
 }
 
 TEST_F(Md5Test, LargeFileIsDigestedInBlocks) {

@@ -18,14 +18,7 @@ namespace {
 using testserver::Behaviour;
 using testserver::TestServer;
 
-constexpr int64_t MiB = 1048576;
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFileBytes;
 
 // Ticks move only when told; sleeping takes real time (so idle loops stay idle).
 class StillClock : public platform::Clock {
@@ -69,7 +62,7 @@ TEST_P(DownloaderTest, DownloadsTheWholeFileWithTenWorkers) {
   ASSERT_EQ(errSuccess, d->downloadInit("Download"));
   EXPECT_EQ(1, d->start());
   RunToEnd(*d);
-  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
   EXPECT_TRUE(d->hasActivity());
   EXPECT_TRUE(d->plan().isAllFinished());
   d->updateDownloadInfo();
@@ -81,7 +74,7 @@ TEST_P(DownloaderTest, DownloadsTheWholeFileWithTenWorkers) {
   EXPECT_TRUE(log.Contains(" Download Stopped！"));
   EXPECT_FALSE(log.Contains("Mission Failed"));
   // The resume file holds the finished plan.
-  std::string xml = ReadFile(Path("f.bin.xml"));
+  std::string xml = ReadFileBytes(Path("f.bin.xml"));
   size_t finished = 0;
   for (size_t p = 0; (p = xml.find("<TaskStatus>1</TaskStatus>", p)) != std::string::npos; ++p) {
     finished++;
@@ -106,7 +99,7 @@ TEST_P(DownloaderTest, CompletePlanHandsOutNothing) {
   RunToEnd(*again);
   EXPECT_FALSE(again->hasActivity());
   EXPECT_EQ(0, server_->CountRequests("GET", "/f.bin"));
-  EXPECT_TRUE(ReadFile(Path("f.bin")) == content);
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
 }
 
 TEST_P(DownloaderTest, StopWaitsForRunningTransfersAndKeepsTheirProgress) {
@@ -133,7 +126,7 @@ TEST_P(DownloaderTest, StopWaitsForRunningTransfersAndKeepsTheirProgress) {
   // The saved plan resumes from the bytes that are really in the file.
   CDownloadTaskManager saved(context_, server_->Url("/f.bin"), Path("f.bin"), Path("f.bin.xml"));
   ASSERT_EQ(errSuccess, saved.loadDownloadTask("Download"));
-  std::string file = ReadFile(Path("f.bin"));
+  std::string file = ReadFileBytes(Path("f.bin"));
   int64_t progressed = 0;
   for (const DownloadTask* t : saved.downloadTasks()) {
     int64_t done = t->DownloadedPos - t->StartPos;

@@ -18,6 +18,8 @@
 
 namespace enginetest {
 
+constexpr int64_t MiB = 1048576;
+
 // Collects the text of every log line written while it exists.
 class LogCapture {
  public:

@@ -12,12 +12,7 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing_support::ReadFileBytes;
 
 struct LogLine {
   bool valid = false;
@@ -59,7 +54,7 @@ TEST(DiagLogTest, LinesCarryTimeThreadAndTextAndReachTheFile) {
   std::thread worker([] { LOG(INFO) << " from worker " << platform::ToUtf8(L"Größe 文件"); });
   worker.join();
 
-  std::istringstream lines(ReadAll(file));
+  std::istringstream lines(ReadFileBytes(file));
   std::string first, second;
   std::getline(lines, first);
   std::getline(lines, second);
@@ -80,8 +75,8 @@ TEST(DiagLogTest, TwoRunsWriteTwoFiles) {
   LOG(INFO) << " run one";
   platform::ConfigureDiagnosticLog(second);
   LOG(INFO) << " run two";
-  std::string one = ReadAll(platform::ToNativePath(first));
-  std::string two = ReadAll(platform::ToNativePath(second));
+  std::string one = ReadFileBytes(platform::ToNativePath(first));
+  std::string two = ReadFileBytes(platform::ToNativePath(second));
   EXPECT_NE(one.find("run one"), std::string::npos);
   EXPECT_EQ(one.find("run two"), std::string::npos);
   EXPECT_NE(two.find("run two"), std::string::npos);
@@ -102,7 +97,7 @@ TEST(DiagLogDeathTest, CrashIsReportedBeforeTheProcessEnds) {
         std::raise(SIGFPE);
       },
       "");
-  EXPECT_NE(ReadAll(console).find("CRASH HANDLED"), std::string::npos) << ReadAll(console);
+  EXPECT_NE(ReadFileBytes(console).find("CRASH HANDLED"), std::string::npos) << ReadFileBytes(console);
 }
 
 }  // namespace

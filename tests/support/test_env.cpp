@@ -3,6 +3,8 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "platform/paths.h"
 
@@ -47,6 +49,13 @@ TestEnv::TestEnv() {
 
 std::wstring TestEnv::RootPath(const std::string& relative) const {
   return platform::FromNativePath(root_.path() + "/" + relative);
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 std::string SourceDir() { return DL_SOURCE_DIR; }

@@ -45,6 +45,9 @@ class TestEnv {
   std::unique_ptr<platform::Env> env_;
 };
 
+// Whole content of a file; empty when it cannot be read.
+std::string ReadFileBytes(const std::string& path);
+
 // Source tree and build tree of the build these tests belong to.
 std::string SourceDir();
 std::string BinaryDir();

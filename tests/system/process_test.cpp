@@ -204,7 +204,7 @@ class DesktopTest : public ProcessTest {
   std::string RecordedArgs(const std::string& name) {
     std::string path = dir_.path() + "/" + name + ".args";
     for (int i = 0; i < 500 && access(path.c_str(), F_OK) != 0; ++i) usleep(20000);
-    return system_tests::ReadAll(path);
+    return testing_support::ReadFileBytes(path);
   }
 };
 

@@ -19,7 +19,7 @@ class SigcheckTest : public ::testing::Test {
     std::string sigcheck = system_tests::ProgramFolder() + "/sigcheck";
     std::string script = "exec " + sigcheck + " " + arguments + " > " + capture;
     int code = SigningFixture::Run("sh", "-c " + Quote(script));
-    *out = system_tests::ReadAll(capture);
+    *out = testing_support::ReadFileBytes(capture);
     return code;
   }
 

@@ -24,12 +24,6 @@ inline std::string ProgramFolder() {
 
 inline std::string ArgvDumpProgram() { return ProgramFolder() + "/argv_dump"; }
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 inline bool WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -49,7 +43,7 @@ inline bool ReadChildReport(const std::string& path, ChildReport* report, int ti
     std::ifstream probe(path);
     if (probe.good()) {
       std::vector<std::string> fields;
-      std::string all = ReadAll(path);
+      std::string all = testing_support::ReadFileBytes(path);
       for (size_t start = 0; start < all.size();) {
         size_t end = all.find('\0', start);
         fields.push_back(all.substr(start, end - start));
@@ -72,7 +66,7 @@ class LogCapture {
   }
   std::string Text() const {
     el::Loggers::getLogger("default")->flush();
-    return ReadAll(path_);
+    return testing_support::ReadFileBytes(path_);
   }
 
  private:
