@@ -86,6 +86,9 @@ TEST(DiagLogTest, TwoRunsWriteTwoFiles) {
 // the library's defaults: standard output, no file. (Forked, so the child
 // writes where the parent looks.)
 TEST(DiagLogDeathTest, CrashIsReportedBeforeTheProcessEnds) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "ThreadSanitizer takes fatal signals before the log's handler sees them";
+#endif
   testing_support::TempDir dir;
   const std::string file = dir.path() + "/crash.log";
   const std::string console = dir.path() + "/stdout.txt";
