@@ -22,12 +22,16 @@ std::string LineRest(const std::string& text, size_t from) {
 
 int64_t ReadNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
 
-void AddNumber(tinyxml2::XMLElement* parent, const char* name, int64_t value) {
-  parent->InsertNewChildElement(name)->SetText(value);
+void PrintNumber(tinyxml2::XMLPrinter* printer, const char* name, int64_t value) {
+  printer->OpenElement(name);
+  printer->PushText(value);
+  printer->CloseElement();
 }
 
-void AddText(tinyxml2::XMLElement* parent, const char* name, const std::string& value) {
-  parent->InsertNewChildElement(name)->SetText(value.c_str());
+void PrintText(tinyxml2::XMLPrinter* printer, const char* name, const std::string& value) {
+  printer->OpenElement(name);
+  printer->PushText(value.c_str());
+  printer->CloseElement();
 }
 
 template <typename T>
@@ -195,29 +199,35 @@ int CDownloadTaskManager::loadTaskFile() {
   return 1;
 }
 
+// Streamed to the file, never built as a document: a plan of a gigabyte has a
+// thousand tasks and is saved every few hundred milliseconds.
 int CDownloadTaskManager::saveTaskFile() const {
-  tinyxml2::XMLDocument doc;
-  tinyxml2::XMLElement* root = doc.NewElement("TaskInfo");
-  doc.InsertEndChild(root);
-  AddNumber(root, "TasksCount", TasksCount);
-  AddNumber(root, "ContentLength", ContentLength);
-  AddNumber(root, "DownloadTime", DownloadTime);
-  for (const DownloadTask* t : downloadTasks()) {
-    tinyxml2::XMLElement* e = root->InsertNewChildElement("Task");
-    AddNumber(e, "StartPos", t->StartPos);
-    AddNumber(e, "EndPos", t->EndPos);
-    AddNumber(e, "DownloadedPos", t->DownloadedPos);
-    AddText(e, "RemotePath", t->RemotePath);
-    AddText(e, "LocalPath", t->LocalPath);
-    AddNumber(e, "TaskStatus", t->TaskStatus);
-    AddNumber(e, "TaskId", t->TaskId);
-    AddNumber(e, "RequestTimes", t->RequestTimes);
-  }
-  tinyxml2::XMLPrinter printer(nullptr, false);
-  doc.Print(&printer);
-  context_.env.files().WriteFileAtomic(platform::FromAnsi(taskFilePath_),
-                                       std::string(printer.CStr(), printer.CStrSize() - 1));
+  context_.env.files().WriteFileAtomic(platform::FromAnsi(taskFilePath_), [this](FILE* out) {
+    tinyxml2::XMLPrinter printer(out, false);
+    printPlan(&printer);
+    return true;
+  });
   return 1;
+}
+
+void CDownloadTaskManager::printPlan(tinyxml2::XMLPrinter* printer) const {
+  printer->OpenElement("TaskInfo");
+  PrintNumber(printer, "TasksCount", TasksCount);
+  PrintNumber(printer, "ContentLength", ContentLength);
+  PrintNumber(printer, "DownloadTime", DownloadTime);
+  for (const DownloadTask* t : downloadTasks()) {
+    printer->OpenElement("Task");
+    PrintNumber(printer, "StartPos", t->StartPos);
+    PrintNumber(printer, "EndPos", t->EndPos);
+    PrintNumber(printer, "DownloadedPos", t->DownloadedPos);
+    PrintText(printer, "RemotePath", t->RemotePath);
+    PrintText(printer, "LocalPath", t->LocalPath);
+    PrintNumber(printer, "TaskStatus", t->TaskStatus);
+    PrintNumber(printer, "TaskId", t->TaskId);
+    PrintNumber(printer, "RequestTimes", t->RequestTimes);
+    printer->CloseElement();
+  }
+  printer->CloseElement();
 }
 
 errorcode CDownloadTaskManager::checkTiling() const {

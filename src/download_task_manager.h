@@ -14,6 +14,7 @@
 #pragma once
 
 #include <curl/curl.h>
+#include <tinyxml2.h>
 
 #include <cstdint>
 #include <string>
@@ -64,6 +65,7 @@ class CDownloadTaskManager : public CTaskManager {
   // Consistency of the loaded tasks; 1 or 3.
   errorcode checkTiling() const;
   std::unique_ptr<DownloadTask> newTask(int32_t id, int64_t start, int64_t end) const;
+  void printPlan(tinyxml2::XMLPrinter* printer) const;
 
   EngineContext context_;
   std::string url_;

@@ -1,6 +1,7 @@
 #include "download_thread.h"
 
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -64,8 +65,12 @@ size_t CDownloadThread::writeBlock(const char* data, size_t bytes) {
   size_t written = 0;
   {
     std::lock_guard<std::timed_mutex> lock(writeLock());
-    if (wanted > 0 && fseeko(file_, static_cast<off_t>(cursor_), SEEK_SET) == 0) {
-      written = fwrite(data, 1, static_cast<size_t>(wanted), file_);
+    if (wanted > 0) {
+      // One positioned write instead of a seek and a write: the file is shared by
+      // every worker and never written through the stream's buffer.
+      ssize_t n = pwrite(fileno(file_), data, static_cast<size_t>(wanted),
+                         static_cast<off_t>(cursor_));
+      written = n > 0 ? static_cast<size_t>(n) : 0;
     }
     cursor_ += static_cast<int64_t>(written);
     publishPosition();

@@ -45,6 +45,9 @@ bool StartsWithNoCase(const std::string& line, const char* prefix) {
 void SetCommonOptions(CURL* h, const std::string& url) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  // URLs and redirect targets come from servers: nothing but the web may be fetched.
+  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // Header names are matched as HTTP/1.1 spells them.
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
@@ -101,6 +104,8 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
   SetCommonOptions(h, url);
   curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  // Larger blocks: a quarter of the write calls on a fast line.
+  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
   curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &downloadFunc);

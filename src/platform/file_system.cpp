@@ -69,17 +69,6 @@ std::wstring SystemExecutablePath() {
   return FromNativePath(buffer);
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    written += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Creates a new file beside `target` that no one else can have opened.
 int CreateTempBeside(const std::string& target, std::string* tempPath) {
   static std::atomic<unsigned> counter{0};
@@ -237,14 +226,28 @@ bool FileSystem::ReadFile(const std::wstring& path, std::string* bytes) const {
   return ok;
 }
 
-bool FileSystem::WriteFileAtomic(const std::wstring& path, const std::string& bytes) const {
+bool FileSystem::WriteFileAtomic(const std::wstring& path, std::string_view bytes) const {
+  return WriteFileAtomic(path, [bytes](FILE* out) {
+    return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+  });
+}
+
+bool FileSystem::WriteFileAtomic(const std::wstring& path,
+                                 const std::function<bool(FILE*)>& write) const {
   if (path.empty()) return false;
   std::string target = ToNativePath(path);
   std::string temp;
   int fd = CreateTempBeside(target, &temp);
   if (fd < 0) return false;
-  bool ok = WriteAll(fd, bytes) && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
+  FILE* out = fdopen(fd, "w");
+  if (!out) {
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  bool ok = write(out);
+  ok = fflush(out) == 0 && !ferror(out) && fsync(fd) == 0 && ok;
+  ok = fclose(out) == 0 && ok;
   if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
   if (!ok) {
     unlink(temp.c_str());

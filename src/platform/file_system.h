@@ -12,7 +12,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -57,7 +60,10 @@ class FileSystem {
   // Whole file as bytes; false when it cannot be read.
   bool ReadFile(const std::wstring& path, std::string* bytes) const;
   // Writes atomically (temp file, fsync, rename); false on any failure, the old file kept.
-  bool WriteFileAtomic(const std::wstring& path, const std::string& bytes) const;
+  bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) const;
+  // The same with the content streamed by `write` (false from it, or any stream
+  // error, fails the whole write).
+  bool WriteFileAtomic(const std::wstring& path, const std::function<bool(FILE*)>& write) const;
 
  private:
   KnownFolders folders_;

@@ -138,6 +138,8 @@ TEST_F(DualSchemePortTest, InstallerRangesOnBothSchemesOfOnePort) {
       {"307190-", 206, kInstallerSize - 10, 10},
       {"0-", 206, 0, kInstallerSize},
       {"400000-", 416, 0, 0},
+      {"abc-", 416, 0, 0},
+      {"5-x", 416, 0, 0},
   };
   int port = server_->Ports()[1];
   for (const char* scheme : {"http", "https"}) {

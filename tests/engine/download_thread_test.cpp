@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -197,33 +200,34 @@ TEST_P(RangeTransferTest, InterruptedTransfersResumeWhereTheyStopped) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, RangeTransferTest, ::testing::Bool(), SchemeName);
 
-// A stream over a "disk" that takes only `room` more bytes.
-struct TinyDisk {
-  std::string bytes;
-  size_t room;
-};
-
-ssize_t TinyDiskWrite(void* cookie, const char* data, size_t size) {
-  auto* disk = static_cast<TinyDisk*>(cookie);
-  size_t n = std::min(size, disk->room);
-  if (n == 0) {
-    errno = ENOSPC;
-    return -1;
+// The process may not grow a file past `bytes` while this lives: writes stop short
+// at the limit and then fail, as on a full disk.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    signal_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
   }
-  disk->bytes.append(data, n);
-  disk->room -= n;
-  return static_cast<ssize_t>(n);
-}
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, signal_);
+  }
 
-int TinyDiskSeek(void*, off64_t*, int) { return 0; }
+ private:
+  rlimit saved_{};
+  void (*signal_)(int) = nullptr;
+};
 
 TEST(RangeTransferDisk, ShortWriteAdvancesOnlyByTheBytesWritten) {
   LoopbackServer server(false);
   std::string content = TestServer::RandomBytes(MiB, 3);
   server->AddFile("/f.bin", content);
-  TinyDisk disk{"", 70000};
-  cookie_io_functions_t io{nullptr, &TinyDiskWrite, &TinyDiskSeek, nullptr};
-  FILE* file = fopencookie(&disk, "w", io);
+  testing_support::TempDir dir;
+  const std::string path = dir.path() + "/f.bin";
+  FILE* file = fopen(path.c_str(), "wb+");
   setvbuf(file, nullptr, _IONBF, 0);
   auto task = std::make_unique<DownloadTask>();
   task->TaskId = 1;
@@ -234,11 +238,12 @@ TEST(RangeTransferDisk, ShortWriteAdvancesOnlyByTheBytesWritten) {
     CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file,
                            TestCurlSettings());
     worker.assign(task.get());
+    FileSizeLimit full(70000);
     worker.run();
   }
   fclose(file);
   EXPECT_EQ(70000, task->DownloadedPos);
-  EXPECT_EQ(content.substr(0, 70000), disk.bytes);
+  EXPECT_TRUE(content.substr(0, 70000) == testing_support::ReadFileBytes(path)) << "file differs";
   EXPECT_TRUE(log.Contains(" Write Error. Task id："));
 }
 

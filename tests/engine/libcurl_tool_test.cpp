@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "engine_test_support.h"
 #include "support/test_env.h"
 
@@ -87,6 +89,21 @@ TEST_P(LibcurlToolTest, StalledServerEndsWithTimeOut) {
   std::string out;
   EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool.httpGetString(server_->Url("/slow"), &out, true));
   EXPECT_TRUE(log.Contains(" Curl Time out"));
+}
+
+// Addresses come from servers; none of them may make the tool read a local file.
+TEST_P(LibcurlToolTest, OnlyWebAddressesAreFetched) {
+  testing_support::TempDir dir;
+  const std::string secret = dir.path() + "/secret.txt";
+  {
+    std::ofstream(secret) << "local secret";
+  }
+  server_->AddRedirect("/to-file", "file://" + secret);
+  std::string out;
+  EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, tool_.httpGetString("file://" + secret, &out, false));
+  EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL,
+            tool_.httpGetString(server_->Url("/to-file"), &out, false));
+  EXPECT_EQ(std::string::npos, out.find("local secret"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, LibcurlToolTest, ::testing::Bool(), SchemeName);

@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <random>
 
@@ -12,16 +13,28 @@ namespace {
 constexpr size_t kChunk = 16384;
 constexpr int64_t kStallLimitMs = 120000;
 
-// Parses "bytes=a-b" or "bytes=a-"; false for anything else (multi-range, suffix).
+// A whole string of decimal digits; false for anything else.
+bool ParseOffset(const std::string& text, int64_t* value) {
+  const char* end = text.data() + text.size();
+  auto [stop, error] = std::from_chars(text.data(), end, *value);
+  return !text.empty() && error == std::errc() && stop == end;
+}
+
+// Parses "bytes=a-b" or "bytes=a-"; false for anything else (multi-range, suffix,
+// words), which the caller answers with 416.
 bool ParseRange(const std::string& header, int64_t size, int64_t* first, int64_t* last) {
   const std::string prefix = "bytes=";
   if (header.compare(0, prefix.size(), prefix) != 0) return false;
-  std::string spec = header.substr(prefix.size());
-  size_t dash = spec.find('-');
-  if (dash == std::string::npos || dash == 0 || spec.find(',') != std::string::npos) return false;
-  *first = std::stoll(spec.substr(0, dash));
-  std::string end = spec.substr(dash + 1);
-  *last = end.empty() ? size - 1 : std::min<int64_t>(std::stoll(end), size - 1);
+  std::string asked = header.substr(prefix.size());
+  size_t dash = asked.find('-');
+  if (dash == std::string::npos || !ParseOffset(asked.substr(0, dash), first)) return false;
+  std::string end = asked.substr(dash + 1);
+  if (end.empty()) {
+    *last = size - 1;
+    return true;
+  }
+  if (!ParseOffset(end, last)) return false;
+  *last = std::min<int64_t>(*last, size - 1);
   return true;
 }
 
