@@ -1,10 +1,11 @@
-// dlfetch [--md5 HEX] [--log FILE] URL PATH
+// dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH
 //
 // Downloads URL to PATH with the installer's download engine, as a vendor would to
 // test a source: progress on standard output, the engine's result at the end
 // ("result: 1"), and with --md5 the digest check. Exit 0 when the file is complete
 // (and matches), 1 on any other result, 2 on a usage error. The diagnostic log goes
-// to the --log file when given.
+// to the --log file when given; --ca names the authorities trusted for HTTPS instead
+// of the system's.
 #include <unistd.h>
 
 #include <clocale>
@@ -32,12 +33,13 @@ class LogTracker : public EventTracker {
 struct Options {
   std::string md5;
   std::string log;
+  std::string ca;
   std::string url;
   std::string path;
 };
 
 int Usage() {
-  fprintf(stderr, "usage: dlfetch [--md5 HEX] [--log FILE] URL PATH\n");
+  fprintf(stderr, "usage: dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH\n");
   return 2;
 }
 
@@ -49,6 +51,8 @@ bool Parse(int argc, char** argv, Options* o) {
       o->md5 = argv[i + 1];
     } else if (strcmp(argv[i], "--log") == 0) {
       o->log = argv[i + 1];
+    } else if (strcmp(argv[i], "--ca") == 0) {
+      o->ca = argv[i + 1];
     } else {
       return false;
     }
@@ -83,7 +87,9 @@ int main(int argc, char** argv) {
 
   LogTracker tracker;
   platform::SystemNetworkProbe probe;
-  EngineContext context{platform::Env::Default(), tracker, CurlSettings()};
+  CurlSettings curl;
+  if (!options.ca.empty()) curl.caFile = options.ca;
+  EngineContext context{platform::Env::Default(), tracker, curl};
   CDownLoadImpl facade(context, probe);
   TerminalProgress progress(stdout, isatty(STDOUT_FILENO) == 1);
   facade.setProgressReceiver(&progress);
