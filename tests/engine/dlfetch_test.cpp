@@ -137,5 +137,19 @@ TEST_F(DlfetchTest, ChecksTheDigestAndReportsFailures) {
   EXPECT_EQ(2, usage.Wait(60));
 }
 
+TEST(DlfetchTls, TrustsTheAuthorityItIsGiven) {
+  testing_support::TempDir dir;
+  LoopbackServer server(true);
+  server->AddFile("/f.bin", "The quick brown fox");
+  const std::string out = dir.path() + "/out.txt";
+  Child untrusted({server->Url("/f.bin"), dir.path() + "/a.bin"}, out);
+  EXPECT_EQ(1, untrusted.Wait(60));
+  Child trusted({"--ca", SharedCa().caFile, "--md5", "a2004f37730b9445670a738fa0fc9ee5",
+                 server->Url("/f.bin"), dir.path() + "/b.bin"},
+                out);
+  EXPECT_EQ(0, trusted.Wait(60));
+  EXPECT_NE(std::string::npos, ReadFileBytes(out).find("md5: match"));
+}
+
 }  // namespace
 }  // namespace enginetest
