@@ -4,12 +4,14 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -156,6 +158,23 @@ TEST_F(DualSchemePortTest, InstallerRangesOnBothSchemesOfOnePort) {
       }
     }
   }
+}
+
+TEST_F(DualSchemePortTest, ProductEntryDescribesTheServedInstaller) {
+  StartSim();
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(installer_.data(), installer_.size(), digest, &length, EVP_md5(), nullptr);
+  char md5[2 * EVP_MAX_MD_SIZE + 1] = {};
+  for (unsigned int i = 0; i < length; ++i) snprintf(md5 + 2 * i, 3, "%02x", digest[i]);
+  Fetched answer = Fetch(
+      Url("http", "127.0.0.1", server_->HttpPort(), "/queryDownloader?SoftWareID=159"), Trusting());
+  ASSERT_EQ(answer.status, 200);
+  EXPECT_NE(answer.body.find(std::string("<Md5>") + md5 + "</Md5>"), std::string::npos)
+      << answer.body;
+  EXPECT_NE(answer.body.find("<Filesize>" + std::to_string(kInstallerSize) + "</Filesize>"),
+            std::string::npos)
+      << answer.body;
 }
 
 TEST_F(DualSchemePortTest, SilentClientsHoldUpNoOneAndAreClosed) {

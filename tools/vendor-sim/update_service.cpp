@@ -1,12 +1,15 @@
 #include "update_service.h"
 
 #include <json/json.h>
+#include <openssl/evp.h>
 
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vendor_sim {
 namespace {
@@ -18,6 +21,8 @@ struct UpdateData {
   std::map<std::string, int> crossEnd;
   int crossEndDefault = 200;
   std::string portal;
+  std::string installerMd5;
+  std::string installerSize;
 };
 
 Children Product(const std::string& id, const std::string& name, const std::string& file) {
@@ -31,8 +36,8 @@ Children Product(const std::string& id, const std::string& name, const std::stri
       {"Process_name", "VelmoraScreenRecorder.exe"},
       {"Download_url", "{cdn}/velmora/" + file},
       {"Extra_download_url", "{https}/downloads/extra/" + file},
-      {"Md5", ""},
-      {"Filesize", ""},
+      {"Md5", "{md5}"},
+      {"Filesize", "{size}"},
   };
 }
 
@@ -42,6 +47,28 @@ Children Companion(const std::string& id) {
       {"Software_name", "Velmora Companion " + id},
       {"Download_url", "{https}/downloads/companion/companion_" + id + ".exe"},
   };
+}
+
+// Lower-case hexadecimal MD5 and decimal size of the installer the stand-in serves;
+// both empty without one.
+void DescribeInstaller(const Options& options, UpdateData* data) {
+  std::ifstream in(options.installerPath, std::ios::binary);
+  if (options.installerPath.empty() || !in) return;
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+  EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
+  std::vector<char> block(1 << 20);
+  int64_t size = 0;
+  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
+    EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(in.gcount()));
+    size += in.gcount();
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(ctx.get(), digest, &length);
+  char hex[2 * EVP_MAX_MD_SIZE + 1] = {};
+  for (unsigned int i = 0; i < length; ++i) snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  data->installerMd5 = hex;
+  data->installerSize = std::to_string(size);
 }
 
 UpdateData BuiltInData() {
@@ -59,6 +86,7 @@ UpdateData BuiltInData() {
 // is missing, and a message on standard error when it is not readable JSON.
 UpdateData LoadData(const Options& options) {
   UpdateData data = BuiltInData();
+  DescribeInstaller(options, &data);
   if (options.dataDir.empty()) return data;
   std::ifstream in(options.dataDir + "/" + kUpdateDataFile);
   if (!in) return data;
@@ -91,11 +119,16 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
   return text;
 }
 
-std::string Expand(const Server& server, const std::string& text) {
-  std::string cdn = "http://dl.localhost:" + std::to_string(server.HttpPort());
-  return ReplaceAll(
-      ReplaceAll(ReplaceAll(text, "{https}", server.HttpsBase()), "{http}", server.HttpBase()),
-      "{cdn}", cdn);
+std::string Expand(const Server& server, const UpdateData& data, std::string text) {
+  const std::pair<const char*, std::string> fields[] = {
+      {"{https}", server.HttpsBase()},
+      {"{http}", server.HttpBase()},
+      {"{cdn}", "http://dl.localhost:" + std::to_string(server.HttpPort())},
+      {"{md5}", data.installerMd5},
+      {"{size}", data.installerSize},
+  };
+  for (const auto& [name, value] : fields) text = ReplaceAll(std::move(text), name, value);
+  return text;
 }
 
 std::string XmlEscape(const std::string& text) {
@@ -131,7 +164,7 @@ std::string QueryAnswer(const Server& server, const UpdateData& data,
   } else {
     xml << "<Downloader>\r\n";
     for (const auto& [name, value] : found->second) {
-      xml << "<" << name << ">" << XmlEscape(Expand(server, value)) << "</" << name << ">\r\n";
+      xml << "<" << name << ">" << XmlEscape(Expand(server, data, value)) << "</" << name << ">\r\n";
     }
     xml << "</Downloader>\r\n";
   }
@@ -160,7 +193,7 @@ void RegisterUpdateService(Server& server, Recorder&, const Options& options) {
                                     "application/json");
              });
   server.Get(kPortalPath, [&server, data](const httplib::Request&, httplib::Response& response) {
-    response.set_content(Expand(server, data->portal), "text/html");
+    response.set_content(Expand(server, *data, data->portal), "text/html");
   });
   server.Get(R"(/.*_64\.exe)", [](const httplib::Request&, httplib::Response& response) {
     response.status = 404;

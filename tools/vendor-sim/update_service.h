@@ -18,8 +18,10 @@
 // A downloader entry's members become the element's children in name order and
 // replace the built-in answer for that id. In every text "{http}" and "{https}"
 // stand for this server's base addresses and "{cdn}" for its HTTP listener under
-// the CDN name "dl.localhost". Built in: the shipped product 159 and the companion
-// programs 302 to 305.
+// the CDN name "dl.localhost"; "{md5}" and "{size}" for the digest (lower-case hex)
+// and byte size of the installer given with --installer (empty without one). Built
+// in: the shipped product 159, whose Md5 and Filesize are those of that installer,
+// and the companion programs 302 to 305.
 #pragma once
 
 #include "options.h"
