@@ -286,15 +286,21 @@ bool CDownloadTaskManager::isAllFinished() const {
   return true;
 }
 
+// Both sums run every millisecond of a download: no copy of the task list.
 int64_t CDownloadTaskManager::getDownloadedSize() const {
   int64_t sum = 0;
-  for (const DownloadTask* t : downloadTasks()) sum += t->DownloadedPos - t->StartPos + 1;
+  for (const auto& task : allTasks()) {
+    const auto* t = static_cast<const DownloadTask*>(task.get());
+    sum += t->DownloadedPos - t->StartPos + 1;
+  }
   return sum;
 }
 
 int32_t CDownloadTaskManager::getRequestTimes() const {
   int32_t sum = 0;
-  for (const DownloadTask* t : downloadTasks()) sum += t->RequestTimes;
+  for (const auto& task : allTasks()) {
+    sum += static_cast<const DownloadTask*>(task.get())->RequestTimes;
+  }
   return sum;
 }
 
