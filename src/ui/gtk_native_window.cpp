@@ -5,6 +5,7 @@
 #include "platform/code_page.h"
 #include "ui/image_cache.h"
 #include "ui/notification.h"
+#include "ui/off_screen.h"
 
 namespace ui {
 
@@ -264,13 +265,7 @@ bool GtkNativeWindow::SaveAsPng(const std::string& path) {
     return saved;
   }
   // Not on screen: draw it off screen instead.
-  Surface surface = AdoptSurface(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.width(), bounds_.height()));
-  if (!surface) return false;
-  cairo_t* cr = cairo_create(surface.get());
-  client_.OnPaint(cr, Rect{0, 0, bounds_.width(), bounds_.height()});
-  cairo_destroy(cr);
-  return cairo_surface_write_to_png(surface.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, path);
 }
 
 gboolean GtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {

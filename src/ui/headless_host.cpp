@@ -4,6 +4,7 @@
 
 #include "platform/paths.h"
 #include "ui/image_cache.h"
+#include "ui/off_screen.h"
 
 namespace ui {
 
@@ -12,10 +13,6 @@ namespace {
 constexpr int kIdleWaitMs = 5;
 
 }  // namespace
-
-bool WritePng(cairo_surface_t* surface, const std::string& path) {
-  return surface && cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
-}
 
 class HeadlessHost::Window : public NativeWindow {
  public:
@@ -49,14 +46,7 @@ class HeadlessHost::Window : public NativeWindow {
   bool ShowTextField(const TextFieldParams&) override { return false; }
   void HideTextField() override {}
   bool SaveAsPng(const std::string& path) override {
-    Surface surface = AdoptSurface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bounds_.width(), bounds_.height()));
-    if (!surface) return false;
-    cairo_t* cr = cairo_create(surface.get());
-    client_.OnPaint(cr, Rect{0, 0, bounds_.width(), bounds_.height()});
-    cairo_destroy(cr);
-    cairo_surface_flush(surface.get());
-    return WritePng(surface.get(), path);
+    return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, path);
   }
 
  private:

@@ -73,7 +73,4 @@ class HeadlessHost : public Host {
   std::vector<Window*> windows_;
 };
 
-// Writes `surface` as a PNG file; false on failure.
-bool WritePng(cairo_surface_t* surface, const std::string& path);
-
 }  // namespace ui
