@@ -31,11 +31,14 @@ command -v xmllint >/dev/null || { echo "render-skin: xmllint is missing (script
 #   render <png> <layout> <language file or -> [name=value control settings ...]
 # Settings: "<control>.text=...", "<control>.visible=true|false", "<control>.selected=<index>",
 # "<control>.bkimage=...", "<control>.height=...", "<control>.value=...", "window.height=...".
+# The language of the texts of the language being rendered ($text_language, empty
+# outside the loop) picks the regional glyph forms of Chinese, Japanese and Korean.
 render() {
   local png=$1 layout=$2 language=$3
   shift 3
   local args=(--skin "$skin" --layout "$layout" --png "$png")
   [ "$language" = - ] || args+=(--language "$language")
+  [ -z "${text_language:-}" ] || args+=(--text-language "$text_language")
   for setting in "$@"; do args+=(--set "$setting"); done
   "$viewer" "${args[@]}"
 }
@@ -66,8 +69,19 @@ declare -A kinds=(
   [8]="skin/message_exclamation.png|UrlFailDexText|ConfirmText|CancelText"
   [11]="skin/message_exclamation.png|NoEnoughSpaceDesText|OkButtonText|")
 
+# Language tag of a language file stem where the script needs one.
+text_language_of() {
+  case $1 in
+    chinese) echo zh-CN ;;
+    chinesetrad) echo zh-TW ;;
+    japanese) echo ja ;;
+    korean) echo ko ;;
+  esac
+}
+
 for lang in "${languages[@]}"; do
   file=language_$lang.xml
+  text_language=$(text_language_of "$lang")
   dir=$out/$lang
   mkdir -p "$dir"
   holder=${licence[$lang]%%:*}
@@ -105,5 +119,6 @@ for lang in "${languages[@]}"; do
   done
   echo "render-skin: $lang"
 done
+text_language=
 render "$out/overlay.png" transWnd.xml -
 echo "render-skin: PNGs in $out"

@@ -113,6 +113,10 @@ TextLayout::TextLayout(const MarkupText& text, const TextStyle& style, const Fon
       AddAttribute(list, pango_attr_shape_new(&shape, &shape), begin, end);
     }
   }
+  if (!fonts.language().empty()) {
+    PangoLanguage* language = pango_language_from_string(fonts.language().c_str());
+    AddAttribute(list, pango_attr_language_new(language), 0, static_cast<int>(utf8_.size()));
+  }
   PangoFontDescription* base = FontDescription(fonts.Get(style.font));
   pango_layout_set_font_description(layout_, base);
   pango_font_description_free(base);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/image_cache.h"
+#include "ui/markup.h"
+#include "ui/text_layout.h"
 #include "ui_test_support.h"
 
 namespace ui {
@@ -147,6 +149,38 @@ TEST_F(Painting, RightToLeftLinesShareTheirStartEdge) {
   EXPECT_LE(lines[0].first, 2) << "the block keeps to the left";
   EXPECT_LE(std::abs(lines[0].second - lines[1].second), 2) << "both lines end at the right";
   EXPECT_GT(lines[1].first, lines[0].first + 10) << "the short line is ragged on the left";
+}
+
+// The family pango picks for the first character of `text` in a font table of one
+// "Noto Sans" font, with the table's language set to `language`.
+std::string FallbackFamilyFor(const std::wstring& text, const std::string& language) {
+  FontTable fonts;
+  fonts.Add(0, FontSpec{"Noto Sans", 14}, true);
+  fonts.SetLanguage(language);
+  TextLayout layout(ParseMarkup(text), TextStyle{}, fonts, Rect{0, 0, 200, 40});
+  PangoLayoutLine* line = pango_layout_get_line_readonly(layout.layout(), 0);
+  if (!line || !line->runs) return "";
+  auto* run = static_cast<PangoGlyphItem*>(line->runs->data);
+  PangoFontDescription* description = pango_font_describe(run->item->analysis.font);
+  std::string family = pango_font_description_get_family(description);
+  pango_font_description_free(description);
+  return family;
+}
+
+// Han characters have regional forms; the window's language picks the font that
+// draws them the way its readers write them (and the Korean one for Hangul).
+TEST(TextLanguage, PicksTheRegionalFormsOfHanCharacters) {
+  struct Case {
+    const wchar_t* text;
+    const char* language;
+    const char* region;
+  };
+  const std::wstring han = L"\u9AA8\u76F4";
+  for (const Case& c : {Case{han.c_str(), "zh-CN", "SC"}, Case{han.c_str(), "zh-TW", "TC"},
+                        Case{han.c_str(), "ja", "JP"}, Case{L"\uD55C\uAD6D", "ko", "KR"}}) {
+    std::string family = FallbackFamilyFor(c.text, c.language);
+    EXPECT_NE(family.find(c.region), std::string::npos) << c.language << ": " << family;
+  }
 }
 
 TEST_F(Painting, RegisteredImagesComeBeforeTheSkin) {

@@ -67,6 +67,7 @@ int Show(const viewer::Options& options, ui::Toolkit& toolkit, ui::Host& host) {
   if (!options.language.empty() && !window.ApplyLanguage(options.language)) {
     std::cerr << "skin-viewer: no install_page in " << options.language << "\n";
   }
+  window.GetPaintManager().fonts().SetLanguage(options.textLanguage);
   for (const viewer::Setting& setting : options.settings) window.Apply(setting);
   if (!options.png.empty()) {
     Settle(static_cast<ui::HeadlessHost&>(host), *window.GetPaintManager().GetRoot());

@@ -4,7 +4,7 @@ namespace viewer {
 
 const char* const kUsage =
     "usage: skin-viewer [--skin DIR | --archive ZIP] --layout FILE [--language FILE]\n"
-    "                   [--set CONTROL.PROPERTY=VALUE]... [--png OUT.png]\n";
+    "                   [--text-language TAG] [--set CONTROL.PROPERTY=VALUE]... [--png OUT.png]\n";
 
 namespace {
 
@@ -36,6 +36,8 @@ bool ParseOptions(const std::vector<std::string>& args, Options* options, std::s
       options->layout = value;
     } else if (flag == "--language") {
       options->language = value;
+    } else if (flag == "--text-language") {
+      options->textLanguage = value;
     } else if (flag == "--png") {
       options->png = value;
     } else if (flag == "--set") {

@@ -1,11 +1,12 @@
 // The skin viewer's command line:
 //   skin-viewer [--skin DIR | --archive ZIP] --layout FILE [--language FILE]
-//               [--set CONTROL.PROPERTY=VALUE]... [--png OUT.png]
+//               [--text-language TAG] [--set CONTROL.PROPERTY=VALUE]... [--png OUT.png]
 // Without --skin or --archive the skin embedded in the viewer is used. With --png
 // the layout is rendered headless into OUT.png; without, it opens in a window.
 // Properties: text, visible (true/false), enabled, selected (tab page, combo
 // item, or true/false for an option), bkimage, height, width, value (progress);
-// "window.width" and "window.height" size the window.
+// "window.width" and "window.height" size the window. --text-language names the
+// language of the texts (a tag such as zh-CN), which picks regional glyph forms.
 #pragma once
 
 #include <string>
@@ -24,6 +25,7 @@ struct Options {
   std::string archive;
   std::string layout;
   std::string language;
+  std::string textLanguage;
   std::string png;
   std::vector<Setting> settings;
 };
