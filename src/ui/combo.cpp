@@ -32,9 +32,11 @@ bool Combo::ApplyAttribute(std::string_view name, const std::string& value) {
       {"textpadding", [](Combo& c, const std::string& v) { ParseRect(v, &c.textPadding_); }},
       {"font", [](Combo& c, const std::string& v) { ParseInt(v, &c.font_); }},
       {"textcolor", [](Combo& c, const std::string& v) { ParseColor(v, &c.textColor_); }},
-      {"normalimage", [](Combo& c, const std::string& v) { c.normalImage_ = ImageDescriptor::Parse(v); }},
+      {"normalimage",
+       [](Combo& c, const std::string& v) { c.normalImage_ = ImageDescriptor::Parse(v); }},
       {"hotimage", [](Combo& c, const std::string& v) { c.hotImage_ = ImageDescriptor::Parse(v); }},
-      {"pushedimage", [](Combo& c, const std::string& v) { c.pushedImage_ = ImageDescriptor::Parse(v); }},
+      {"pushedimage",
+       [](Combo& c, const std::string& v) { c.pushedImage_ = ImageDescriptor::Parse(v); }},
       {"disabledimage",
        [](Combo& c, const std::string& v) { c.disabledImage_ = ImageDescriptor::Parse(v); }},
   };

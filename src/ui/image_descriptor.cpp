@@ -38,33 +38,33 @@ void ApplyRect(const std::string& key, const std::string& value, std::optional<R
   }
 }
 
-void ApplyPair(const std::string& key, const std::string& value, ImageDescriptor* spec) {
+void ApplyPair(const std::string& key, const std::string& value, ImageDescriptor* descriptor) {
   if (key == "file" || key == "res") {
-    spec->file = value;
+    descriptor->file = value;
   } else if (key == "source") {
-    ApplyRect(key, value, &spec->source);
+    ApplyRect(key, value, &descriptor->source);
   } else if (key == "dest") {
-    ApplyRect(key, value, &spec->dest);
+    ApplyRect(key, value, &descriptor->dest);
   } else if (key == "corner") {
     std::optional<Rect> corner;
     ApplyRect(key, value, &corner);
-    if (corner) spec->corner = *corner;
+    if (corner) descriptor->corner = *corner;
   } else if (key == "mask") {
     Color c;
     if (ParseColor(value, &c)) {
-      spec->mask = c;
+      descriptor->mask = c;
     } else {
       LOG(INFO) << " Image string: bad mask '" << value << "'";
     }
   } else if (key == "fade") {
     int fade = 255;
-    if (ParseInt(value, &fade)) spec->fade = std::clamp(fade, 0, 255);
+    if (ParseInt(value, &fade)) descriptor->fade = std::clamp(fade, 0, 255);
   } else if (key == "hole") {
-    spec->hole = ParseBool(value);
+    descriptor->hole = ParseBool(value);
   } else if (key == "xtiled") {
-    spec->xtiled = ParseBool(value);
+    descriptor->xtiled = ParseBool(value);
   } else if (key == "ytiled") {
-    spec->ytiled = ParseBool(value);
+    descriptor->ytiled = ParseBool(value);
   } else {
     LOG(INFO) << " Image string: unknown key '" << key << "'";
   }
@@ -73,15 +73,15 @@ void ApplyPair(const std::string& key, const std::string& value, ImageDescriptor
 }  // namespace
 
 ImageDescriptor ImageDescriptor::Parse(const std::string& text) {
-  ImageDescriptor spec;
+  ImageDescriptor descriptor;
   if (text.find('=') == std::string::npos) {
-    spec.file = text;
-    return spec;
+    descriptor.file = text;
+    return descriptor;
   }
   size_t pos = 0;
   std::string key, value;
-  while (NextPair(text, &pos, &key, &value)) ApplyPair(key, value, &spec);
-  return spec;
+  while (NextPair(text, &pos, &key, &value)) ApplyPair(key, value, &descriptor);
+  return descriptor;
 }
 
 }  // namespace ui

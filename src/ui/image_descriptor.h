@@ -27,7 +27,7 @@ struct ImageDescriptor {
 
   bool empty() const { return file.empty(); }
 
-  // Parses `text`; an empty text gives an empty spec.
+  // Parses `text`; an empty text gives an empty descriptor.
   static ImageDescriptor Parse(const std::string& text);
 };
 

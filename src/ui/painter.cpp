@@ -130,25 +130,25 @@ void Painter::DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to
   cairo_restore(cr_);
 }
 
-bool Painter::DrawImage(const Rect& control, const ImageDescriptor& spec) {
-  if (spec.empty()) return false;
-  Surface image =
-      manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(), spec.file, spec.mask);
+bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) {
+  if (descriptor.empty()) return false;
+  Surface image = manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
+                                                  descriptor.file, descriptor.mask);
   if (!image) return false;
   Rect bounds{0, 0, cairo_image_surface_get_width(image.get()),
               cairo_image_surface_get_height(image.get())};
-  Rect from = spec.source ? spec.source->Intersect(bounds) : bounds;
+  Rect from = descriptor.source ? descriptor.source->Intersect(bounds) : bounds;
   Rect to = control;
-  if (spec.dest) {
-    to = Rect{control.left + spec.dest->left, control.top + spec.dest->top,
-              control.left + spec.dest->right, control.top + spec.dest->bottom}
+  if (descriptor.dest) {
+    to = Rect{control.left + descriptor.dest->left, control.top + descriptor.dest->top,
+              control.left + descriptor.dest->right, control.top + descriptor.dest->bottom}
              .Intersect(control);
   }
   if (from.empty() || to.empty()) return true;
-  double alpha = spec.fade / 255.0;
-  const Rect& c = spec.corner;
+  double alpha = descriptor.fade / 255.0;
+  const Rect& c = descriptor.corner;
   if (c == Rect{}) {
-    DrawSlice(image.get(), from, to, alpha, spec.xtiled, spec.ytiled);
+    DrawSlice(image.get(), from, to, alpha, descriptor.xtiled, descriptor.ytiled);
     return true;
   }
   // Nine slices: corners keep their size, edges stretch one way, the centre both.
@@ -158,9 +158,10 @@ bool Painter::DrawImage(const Rect& control, const ImageDescriptor& spec) {
   int ty[4] = {to.top, to.top + c.top, to.bottom - c.bottom, to.bottom};
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
-      if (spec.hole && row == 1 && col == 1) continue;
+      if (descriptor.hole && row == 1 && col == 1) continue;
       DrawSlice(image.get(), Rect{fx[col], fy[row], fx[col + 1], fy[row + 1]},
-                Rect{tx[col], ty[row], tx[col + 1], ty[row + 1]}, alpha, spec.xtiled, spec.ytiled);
+                Rect{tx[col], ty[row], tx[col + 1], ty[row + 1]}, alpha, descriptor.xtiled,
+                descriptor.ytiled);
     }
   }
   return true;

@@ -39,9 +39,9 @@ class Painter {
   // A border of `width` pixels inside `rect`.
   void DrawBorder(const Rect& rect, int width, Color color, Size round);
 
-  // Draws the image of `spec` into `control` (or its dest part); false when the
+  // Draws the image of `descriptor` into `control` (or its dest part); false when the
   // image is missing.
-  bool DrawImage(const Rect& control, const ImageDescriptor& spec);
+  bool DrawImage(const Rect& control, const ImageDescriptor& descriptor);
   // Draws `surface` scaled into `dest`.
   void DrawSurface(const Rect& dest, cairo_surface_t* surface, double alpha = 1.0);
 

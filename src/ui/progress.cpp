@@ -17,7 +17,8 @@ bool Progress::ApplyAttribute(std::string_view name, const std::string& value) {
          int parsed = 0;
          if (ParseInt(v, &parsed)) p.value_ = parsed;
        }},
-      {"foreimage", [](Progress& p, const std::string& v) { p.foreImage_ = ImageDescriptor::Parse(v); }},
+      {"foreimage",
+       [](Progress& p, const std::string& v) { p.foreImage_ = ImageDescriptor::Parse(v); }},
   };
   return table.Apply(*this, name, value) || Label::ApplyAttribute(name, value);
 }

@@ -100,7 +100,8 @@ TEST(DiagLogDeathTest, CrashIsReportedBeforeTheProcessEnds) {
         std::raise(SIGFPE);
       },
       "");
-  EXPECT_NE(ReadFileBytes(console).find("CRASH HANDLED"), std::string::npos) << ReadFileBytes(console);
+  EXPECT_NE(ReadFileBytes(console).find("CRASH HANDLED"), std::string::npos)
+      << ReadFileBytes(console);
 }
 
 }  // namespace

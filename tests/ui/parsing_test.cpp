@@ -70,8 +70,8 @@ TEST(ImageDescriptor, PlainNameAndKeyValuePairs) {
 }
 
 TEST(ImageDescriptor, BadValuesAreSkippedNotFatal) {
-  ImageDescriptor spec =
-      ImageDescriptor::Parse("file='a.png' source='1,2' mask='red' fade='999' shiny='yes' corner='x'");
+  ImageDescriptor spec = ImageDescriptor::Parse(
+      "file='a.png' source='1,2' mask='red' fade='999' shiny='yes' corner='x'");
   EXPECT_EQ(spec.file, "a.png");
   EXPECT_FALSE(spec.source);
   EXPECT_FALSE(spec.mask);

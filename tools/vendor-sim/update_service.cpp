@@ -164,7 +164,8 @@ std::string QueryAnswer(const Server& server, const UpdateData& data,
   } else {
     xml << "<Downloader>\r\n";
     for (const auto& [name, value] : found->second) {
-      xml << "<" << name << ">" << XmlEscape(Expand(server, data, value)) << "</" << name << ">\r\n";
+      xml << "<" << name << ">" << XmlEscape(Expand(server, data, value)) << "</" << name
+          << ">\r\n";
     }
     xml << "</Downloader>\r\n";
   }
