@@ -67,9 +67,10 @@ class DualSchemePortTest : public ::testing::Test {
     options.installerPath = path;
     server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
     std::string error;
-    ASSERT_TRUE(vendor_sim::RegisterInstallerService(*server_, recorder_, options, &error))
-        << error;
-    vendor_sim::RegisterUpdateService(*server_, recorder_, options);
+    vendor_sim::Installer installer;
+    ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
+    vendor_sim::RegisterInstallerService(*server_, installer);
+    vendor_sim::RegisterUpdateService(*server_, recorder_, options, installer);
     ASSERT_TRUE(server_->Start(&error)) << error;
     ASSERT_EQ(server_->Ports().size(), 2u);
   }
@@ -233,14 +234,13 @@ TEST_F(DualSchemePortTest, PortInUseFailsStartWithItsNumber) {
       << "the first stand-in still serves";
 }
 
-TEST_F(DualSchemePortTest, UnreadableInstallerIsRefusedAtRegistration) {
+TEST_F(DualSchemePortTest, UnreadableInstallerIsRefusedWhenLoaded) {
   vendor_sim::Options options;
-  vendor_sim::Recorder recorder;
-  vendor_sim::Server server(options, recorder);
   for (std::string path : {dir_.path() + "/missing.exe", dir_.path()}) {
     options.installerPath = path;
     std::string error;
-    EXPECT_FALSE(vendor_sim::RegisterInstallerService(server, recorder, options, &error)) << path;
+    vendor_sim::Installer installer;
+    EXPECT_FALSE(vendor_sim::LoadInstaller(options, &installer, &error)) << path;
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
 }

@@ -1,16 +1,29 @@
 #include "installer_service.h"
 
+#include <openssl/evp.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 
 #include "test_server.h"
 
 namespace vendor_sim {
+namespace {
 
-bool RegisterInstallerService(Server& server, Recorder&, const Options& options,
-                              std::string* error) {
+std::string Md5Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  char hex[2 * EVP_MAX_MD_SIZE + 1] = {};
+  for (unsigned int i = 0; i < length; ++i) snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  return hex;
+}
+
+}  // namespace
+
+bool LoadInstaller(const Options& options, Installer* installer, std::string* error) {
   if (options.installerPath.empty()) return true;
   std::error_code ignored;
   std::ifstream in(options.installerPath, std::ios::binary);
@@ -18,14 +31,21 @@ bool RegisterInstallerService(Server& server, Recorder&, const Options& options,
     *error = "cannot read the installer " + options.installerPath;
     return false;
   }
-  auto content = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
-                                                     std::istreambuf_iterator<char>());
+  auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),
+                                                   std::istreambuf_iterator<char>());
+  installer->md5 = Md5Hex(*bytes);
+  installer->bytes = std::move(bytes);
+  return true;
+}
+
+void RegisterInstallerService(Server& server, const Installer& installer) {
+  if (!installer.bytes) return;
   for (const char* path : {kCdnInstallerPath, kExtraInstallerPath}) {
-    server.Get(path, [content](const httplib::Request& request, httplib::Response& response) {
+    server.Get(path, [content = installer.bytes](const httplib::Request& request,
+                                                 httplib::Response& response) {
       testserver::TestServer::ServeContent(request, response, content);
     });
   }
-  return true;
 }
 
 }  // namespace vendor_sim

@@ -4,14 +4,14 @@
 //   GET /downloads/extra/screenrecorder_velmora.exe  Extra_download_url (the download host)
 // Each answers the bytes of Options::installerPath as a file server does: whole, or
 // one byte range ("Range: bytes=a-b" or "a-") as 206, or 416; HEAD alike. The file
-// is read once, at registration. Without an installer file the paths stay unrouted
+// is read once, by LoadInstaller. Without an installer file the paths stay unrouted
 // (404).
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "options.h"
-#include "recorder.h"
 #include "server.h"
 
 namespace vendor_sim {
@@ -19,9 +19,18 @@ namespace vendor_sim {
 inline constexpr const char kCdnInstallerPath[] = "/velmora/screenrecorder_velmora.exe";
 inline constexpr const char kExtraInstallerPath[] = "/downloads/extra/screenrecorder_velmora.exe";
 
-// False (with a message in *error, no routes added) when the installer file cannot
-// be read.
-bool RegisterInstallerService(Server& server, Recorder& recorder, const Options& options,
-                              std::string* error);
+// The installer file, read once for every service that needs it: its bytes (null
+// when none is given) and their MD5 in lower-case hexadecimal.
+struct Installer {
+  std::shared_ptr<const std::string> bytes;
+  std::string md5;
+};
+
+// Reads Options::installerPath; false (with a message in *error) when it is given
+// but cannot be read.
+bool LoadInstaller(const Options& options, Installer* installer, std::string* error);
+
+// Routes `installer` at both download paths; without bytes nothing is routed.
+void RegisterInstallerService(Server& server, const Installer& installer);
 
 }  // namespace vendor_sim

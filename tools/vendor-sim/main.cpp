@@ -21,10 +21,13 @@ namespace {
 
 bool RegisterServices(vendor_sim::Server& server, vendor_sim::Recorder& recorder,
                       const vendor_sim::Options& options, std::string* error) {
+  vendor_sim::Installer installer;
+  if (!vendor_sim::LoadInstaller(options, &installer, error)) return false;
   vendor_sim::RegisterControl(server, recorder, options);
   vendor_sim::RegisterTelemetryServices(server, recorder, options);
-  vendor_sim::RegisterUpdateService(server, recorder, options);
-  return vendor_sim::RegisterInstallerService(server, recorder, options, error);
+  vendor_sim::RegisterUpdateService(server, recorder, options, installer);
+  vendor_sim::RegisterInstallerService(server, installer);
+  return true;
 }
 
 }  // namespace

@@ -182,7 +182,6 @@ bool Server::Start(std::string* error) {
   // The public ports are known before any thread starts, so handlers read them unlocked.
   if (!OpenPorts(error) || !StartListeners(error)) {
     ports_.clear();  // closes the ports bound so far
-    publicPorts_.clear();
     return false;
   }
   for (auto& port : ports_) port->Serve(internalHttpPort_, internalHttpsPort_);
@@ -194,7 +193,6 @@ bool Server::OpenPorts(std::string* error) {
     auto port =
         std::make_unique<DualSchemePort>(std::chrono::milliseconds(options_.firstByteTimeoutMs));
     if (!port->Listen(wanted, error)) return false;
-    publicPorts_.push_back(port->port());
     ports_.push_back(std::move(port));
   }
   return true;
@@ -227,6 +225,12 @@ void Server::Stop() {
   if (https_) https_->stop();
   if (httpThread_.joinable()) httpThread_.join();
   if (httpsThread_.joinable()) httpsThread_.join();
+}
+
+std::vector<int> Server::Ports() const {
+  std::vector<int> numbers;
+  for (const auto& port : ports_) numbers.push_back(port->port());
+  return numbers;
 }
 
 std::string Server::HttpBase() const {

@@ -46,9 +46,9 @@ class Server {
   void Stop();
 
   // The bound public ports, in the order of Options::ports; valid after Start.
-  const std::vector<int>& Ports() const { return publicPorts_; }
+  std::vector<int> Ports() const;
   // The first public port, for either scheme; 0 before Start.
-  int HttpPort() const { return publicPorts_.empty() ? 0 : publicPorts_[0]; }
+  int HttpPort() const { return ports_.empty() ? 0 : ports_[0]->port(); }
   int HttpsPort() const { return HttpPort(); }
   // "http://127.0.0.1:<port>" and "https://127.0.0.1:<port>" on the first port.
   std::string HttpBase() const;
@@ -79,7 +79,6 @@ class Server {
   std::thread httpThread_;
   std::thread httpsThread_;
   std::vector<std::unique_ptr<DualSchemePort>> ports_;
-  std::vector<int> publicPorts_;
 };
 
 // A RecordedRequest made from what cpp-httplib parsed.

@@ -1,7 +1,6 @@
 #include "update_service.h"
 
 #include <json/json.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <map>
@@ -9,7 +8,6 @@
 #include <sstream>
 #include <string>
 #include <utility>
-#include <vector>
 
 namespace vendor_sim {
 namespace {
@@ -49,28 +47,6 @@ Children Companion(const std::string& id) {
   };
 }
 
-// Lower-case hexadecimal MD5 and decimal size of the installer the stand-in serves;
-// both empty without one.
-void DescribeInstaller(const Options& options, UpdateData* data) {
-  std::ifstream in(options.installerPath, std::ios::binary);
-  if (options.installerPath.empty() || !in) return;
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
-  std::vector<char> block(1 << 20);
-  int64_t size = 0;
-  while (in.read(block.data(), static_cast<std::streamsize>(block.size())) || in.gcount() > 0) {
-    EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(in.gcount()));
-    size += in.gcount();
-  }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(ctx.get(), digest, &length);
-  char hex[2 * EVP_MAX_MD_SIZE + 1] = {};
-  for (unsigned int i = 0; i < length; ++i) snprintf(hex + 2 * i, 3, "%02x", digest[i]);
-  data->installerMd5 = hex;
-  data->installerSize = std::to_string(size);
-}
-
 UpdateData BuiltInData() {
   UpdateData data;
   data.downloaders["159"] = Product("159", "Velmora Screen Recorder", "screenrecorder_velmora.exe");
@@ -84,9 +60,10 @@ UpdateData BuiltInData() {
 
 // Entries of the data file over the built-in ones; the built-in data when the file
 // is missing, and a message on standard error when it is not readable JSON.
-UpdateData LoadData(const Options& options) {
+UpdateData LoadData(const Options& options, const Installer& installer) {
   UpdateData data = BuiltInData();
-  DescribeInstaller(options, &data);
+  data.installerMd5 = installer.md5;
+  if (installer.bytes) data.installerSize = std::to_string(installer.bytes->size());
   if (options.dataDir.empty()) return data;
   std::ifstream in(options.dataDir + "/" + kUpdateDataFile);
   if (!in) return data;
@@ -182,8 +159,9 @@ std::string CrossEndAnswer(const UpdateData& data, const std::string& id) {
 
 }  // namespace
 
-void RegisterUpdateService(Server& server, Recorder&, const Options& options) {
-  auto data = std::make_shared<const UpdateData>(LoadData(options));
+void RegisterUpdateService(Server& server, Recorder&, const Options& options,
+                           const Installer& installer) {
+  auto data = std::make_shared<const UpdateData>(LoadData(options, installer));
   server.Get("/queryDownloader",
              [&server, data](const httplib::Request& request, httplib::Response& response) {
                response.set_content(QueryAnswer(server, *data, request), "text/xml");

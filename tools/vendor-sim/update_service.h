@@ -24,6 +24,7 @@
 // and the companion programs 302 to 305.
 #pragma once
 
+#include "installer_service.h"
 #include "options.h"
 #include "recorder.h"
 #include "server.h"
@@ -33,6 +34,8 @@ namespace vendor_sim {
 inline constexpr const char kUpdateDataFile[] = "update_service.json";
 inline constexpr const char kPortalPath[] = "/portal/velmora.html";
 
-void RegisterUpdateService(Server& server, Recorder& recorder, const Options& options);
+// `installer` gives the product entry its Md5 and Filesize.
+void RegisterUpdateService(Server& server, Recorder& recorder, const Options& options,
+                           const Installer& installer = {});
 
 }  // namespace vendor_sim
