@@ -7,7 +7,6 @@
 
 #include <cwchar>
 #include <fstream>
-#include <sstream>
 
 #include "engine_test_support.h"
 #include "platform/code_page.h"

@@ -98,9 +98,3 @@ LoopbackServer::LoopbackServer(bool tls) : server_(tls ? &SharedCa() : nullptr) 
 }
 
 }  // namespace enginetest
-
-// The test server runs inside the Debian build of cpp-httplib, which ThreadSanitizer
-// cannot see into; its internal synchronisation would show up as races.
-extern "C" const char* __tsan_default_suppressions() {
-  return "called_from_lib:libcpp-httplib.so\n";
-}

@@ -242,10 +242,3 @@ std::string Server::HttpsBase() const {
 }
 
 }  // namespace vendor_sim
-
-// The listeners run inside the Debian build of cpp-httplib, which ThreadSanitizer
-// cannot see into: its static tables, set up by whichever worker comes first, would
-// show up as races. Weak, as a test program may bring its own list.
-extern "C" __attribute__((weak)) const char* __tsan_default_suppressions() {
-  return "called_from_lib:libcpp-httplib.so\n";
-}
