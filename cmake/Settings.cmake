@@ -21,3 +21,6 @@ set(DL_CODESIGN_TRUST_FILE "" CACHE STRING "Trust anchors for signature checks (
 
 set(DL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${DL_SETTINGS_DIR}/build_settings.h @ONLY)
+# The generated header, for the libraries that read the settings.
+add_library(build_settings INTERFACE)
+target_include_directories(build_settings INTERFACE ${DL_SETTINGS_DIR})

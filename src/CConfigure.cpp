@@ -1,4 +1,4 @@
-#include "CConfigure.h"
+#include "engine/CConfigure.h"
 
 #include <tinyxml2.h>
 
@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "libcurl_tool.h"
-#include "number_text.h"
+#include "engine/libcurl_tool.h"
+#include "engine/number_text.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 

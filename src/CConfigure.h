@@ -20,13 +20,13 @@
 #include <string>
 #include <vector>
 
-#include "event_tracker.h"
-#include "label_source.h"
-#include "libcurl_tool.h"
+#include "engine/label_source.h"
+#include "engine/libcurl_tool.h"
+#include "engine/system_probe.h"
+#include "engine/update_service_address.h"
 #include "platform/env.h"
-#include "system_probe.h"
-#include "thread_annotations.h"
-#include "update_service_address.h"
+#include "platform/thread_annotations.h"
+#include "telemetry/event_tracker.h"
 
 enum ConfigSource : int32_t {
   NotLoaded = 0,

@@ -1,4 +1,4 @@
-#include "configure_file_labels.h"
+#include "engine/configure_file_labels.h"
 
 #include <tinyxml2.h>
 

@@ -1,4 +1,4 @@
-#include "download_impl.h"
+#include "engine/download_impl.h"
 
 #include <openssl/evp.h>
 
@@ -7,7 +7,6 @@
 #include <memory>
 #include <vector>
 
-#include "CConfigure.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 
@@ -83,7 +82,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring
               << "URL or path not representable in the local code page: " << platform::ToUtf8(path);
     return -1;
   }
-  const bool cdn = isCdnUrl(url);
+  const bool cdn = limits_.isCdnSource && limits_.isCdnSource(url);
   discardLeftover(narrowUrl, path);
   CDownloader downloader(context_, narrowUrl, narrowPath, narrowPath + ".xml", limits_.threadCount);
   if (downloader.downloadInit("Download") != errSuccess) return giveUp(downloader, -1);

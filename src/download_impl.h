@@ -11,11 +11,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
-#include "download_progress_receiver.h"
-#include "downloader.h"
-#include "engine_context.h"
+#include "engine/download_progress_receiver.h"
+#include "engine/downloader.h"
+#include "engine/engine_context.h"
 #include "platform/network_probe.h"
 
 struct DownloadLimits {
@@ -24,6 +25,9 @@ struct DownloadLimits {
   uint32_t stallGiveUpMs = 30000;  // give up (-3) after this long without a byte
   int32_t requestsPerTask = 3;     // CDN sources give up (-4) above this many per task
   uint32_t paceMs = 5;             // longest wait between two looks at the progress
+  // Which sources count as CDN sources (the installer hands in the configuration's
+  // isCdnUrl); none when empty.
+  std::function<bool(const std::wstring& url)> isCdnSource;
 };
 
 class CDownLoadImpl {

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "task.h"
+#include "engine/task.h"
 
 struct DownloadTask : Task {
   std::string RemotePath;  // URL, after redirects were resolved

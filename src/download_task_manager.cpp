@@ -1,4 +1,4 @@
-#include "download_task_manager.h"
+#include "engine/download_task_manager.h"
 
 #include <tinyxml2.h>
 

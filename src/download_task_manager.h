@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "download_task.h"
-#include "engine_context.h"
-#include "errorcode.h"
-#include "task_manager.h"
+#include "engine/download_task.h"
+#include "engine/engine_context.h"
+#include "engine/errorcode.h"
+#include "engine/task_manager.h"
 
 inline constexpr int64_t kTaskSize = 1048576;
 

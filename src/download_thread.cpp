@@ -1,4 +1,4 @@
-#include "download_thread.h"
+#include "engine/download_thread.h"
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -68,8 +68,8 @@ size_t CDownloadThread::writeBlock(const char* data, size_t bytes) {
     if (wanted > 0) {
       // One positioned write instead of a seek and a write: the file is shared by
       // every worker and never written through the stream's buffer.
-      ssize_t n = pwrite(fileno(file_), data, static_cast<size_t>(wanted),
-                         static_cast<off_t>(cursor_));
+      ssize_t n =
+          pwrite(fileno(file_), data, static_cast<size_t>(wanted), static_cast<off_t>(cursor_));
       written = n > 0 ? static_cast<size_t>(n) : 0;
     }
     cursor_ += static_cast<int64_t>(written);

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <mutex>
 
-#include "download_task.h"
-#include "libcurl_tool.h"
-#include "thread.h"
+#include "engine/download_task.h"
+#include "engine/libcurl_tool.h"
+#include "engine/thread.h"
 
 class CDownloadThread : public CThread {
  public:

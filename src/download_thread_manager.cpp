@@ -1,8 +1,8 @@
-#include "download_thread_manager.h"
+#include "engine/download_thread_manager.h"
 
 #include <memory>
 
-#include "download_thread.h"
+#include "engine/download_thread.h"
 #include "platform/code_page.h"
 #include "platform/paths.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "libcurl_tool.h"
-#include "thread_manager.h"
+#include "engine/libcurl_tool.h"
+#include "engine/thread_manager.h"
 
 class CDownloadThreadManager : public CThreadManager {
  public:

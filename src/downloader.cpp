@@ -1,4 +1,4 @@
-#include "downloader.h"
+#include "engine/downloader.h"
 
 #include <cmath>
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <thread>
 
-#include "download_task_manager.h"
-#include "download_thread_manager.h"
-#include "engine_context.h"
-#include "errorcode.h"
+#include "engine/download_task_manager.h"
+#include "engine/download_thread_manager.h"
+#include "engine/engine_context.h"
+#include "engine/errorcode.h"
 #include "platform/sync.h"
 
 enum DownloaderState : int32_t {

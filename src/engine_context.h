@@ -3,9 +3,9 @@
 // The Env and the tracker are not owned and must outlive the engine objects.
 #pragma once
 
-#include "event_tracker.h"
-#include "libcurl_tool.h"
+#include "engine/libcurl_tool.h"
 #include "platform/env.h"
+#include "telemetry/event_tracker.h"
 
 struct EngineContext {
   platform::Env& env;

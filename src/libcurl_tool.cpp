@@ -1,4 +1,4 @@
-#include "libcurl_tool.h"
+#include "engine/libcurl_tool.h"
 
 #include <strings.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "download_thread.h"
+#include "engine/download_thread.h"
 #include "platform/diag_log.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "task_manager.h"
+#include "engine/task_manager.h"
 
 #include <algorithm>
 

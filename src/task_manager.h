@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "task.h"
+#include "engine/task.h"
 
 class CTaskManager {
  public:

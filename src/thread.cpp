@@ -1,4 +1,4 @@
-#include "thread.h"
+#include "engine/thread.h"
 
 #include <limits>
 

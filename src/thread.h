@@ -13,8 +13,8 @@
 #include <mutex>
 #include <thread>
 
+#include "engine/task.h"
 #include "platform/sync.h"
-#include "task.h"
 
 enum ThreadState : int32_t {
   ThreadExit = 0,  // leave the loop; the thread ends

@@ -1,4 +1,4 @@
-#include "thread_manager.h"
+#include "engine/thread_manager.h"
 
 #include "platform/sync.h"
 

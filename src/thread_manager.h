@@ -11,7 +11,7 @@
 #include <mutex>
 #include <vector>
 
-#include "thread.h"
+#include "engine/thread.h"
 
 class CThreadManager {
  public:

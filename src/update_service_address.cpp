@@ -1,4 +1,4 @@
-#include "update_service_address.h"
+#include "engine/update_service_address.h"
 
 #include <cstdio>
 

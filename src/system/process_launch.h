@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "event_tracker.h"
 #include "platform/env.h"
+#include "telemetry/event_tracker.h"
 
 namespace FuntionImpl {
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <thread>
 
-#include "event_tracker.h"
 #include "platform/env.h"
+#include "telemetry/event_tracker.h"
 #include "telemetry/iweblog.h"
 
 namespace telemetry {

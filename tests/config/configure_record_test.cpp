@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <limits>
 
-#include "CConfigure.h"
 #include "config_fixture.h"
-#include "configure_file_labels.h"
-#include "number_text.h"
+#include "engine/CConfigure.h"
+#include "engine/configure_file_labels.h"
+#include "engine/number_text.h"
 #include "platform/code_page.h"
 
 namespace config_test {

@@ -1,11 +1,11 @@
 // Choosing the download URL: the candidate list, the download-portal page, the
 // 64-bit package check and the request-limit counter in the registry store.
-#include "source_selection.h"
+#include "Common/flow/source_selection.h"
 
 #include <gtest/gtest.h>
 
 #include "config_fixture.h"
-#include "configure_file_labels.h"
+#include "engine/configure_file_labels.h"
 #include "update_service.h"
 
 namespace config_test {

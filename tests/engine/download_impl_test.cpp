@@ -1,6 +1,6 @@
 // The download facade: results, give-up rules, leftovers, progress, statistics,
 // servers that misbehave, and the MD5 check.
-#include "download_impl.h"
+#include "engine/download_impl.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <fstream>
 
+#include "engine/CConfigure.h"
 #include "engine_test_support.h"
 #include "platform/code_page.h"
 #include "support/test_env.h"
@@ -32,6 +33,7 @@ DownloadLimits ShortLimits() {
   DownloadLimits limits;
   limits.stallReportMs = 300;
   limits.stallGiveUpMs = 1200;
+  limits.isCdnSource = isCdnUrl;
   return limits;
 }
 

@@ -1,5 +1,5 @@
 // The task plan: size requests, task cutting, and the resume file.
-#include "download_task_manager.h"
+#include "engine/download_task_manager.h"
 
 #include <gtest/gtest.h>
 

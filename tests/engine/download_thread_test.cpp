@@ -1,9 +1,8 @@
 // One range transfer of a download worker against servers that behave and that do
 // not: what reaches the file, and where DownloadedPos ends.
-#include "download_thread.h"
+#include "engine/download_thread.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 
 #include <csignal>

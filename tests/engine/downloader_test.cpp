@@ -1,6 +1,6 @@
 // The download controller: whole downloads with ten workers, resume, stop while
 // transfers run, the progress record and its arithmetic.
-#include "downloader.h"
+#include "engine/downloader.h"
 
 #include <gtest/gtest.h>
 

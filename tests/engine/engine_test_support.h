@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "event_tracker.h"
-#include "libcurl_tool.h"
+#include "engine/libcurl_tool.h"
 #include "platform/network_probe.h"
+#include "telemetry/event_tracker.h"
 #include "test_ca.h"
 #include "test_server.h"
 

@@ -1,6 +1,6 @@
 // The in-memory requests of CLibcurlTool, its header callback and its error lines,
 // against loopback servers over HTTP and HTTPS.
-#include "libcurl_tool.h"
+#include "engine/libcurl_tool.h"
 
 #include <gtest/gtest.h>
 
@@ -95,14 +95,11 @@ TEST_P(LibcurlToolTest, StalledServerEndsWithTimeOut) {
 TEST_P(LibcurlToolTest, OnlyWebAddressesAreFetched) {
   testing_support::TempDir dir;
   const std::string secret = dir.path() + "/secret.txt";
-  {
-    std::ofstream(secret) << "local secret";
-  }
+  { std::ofstream(secret) << "local secret"; }
   server_->AddRedirect("/to-file", "file://" + secret);
   std::string out;
   EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, tool_.httpGetString("file://" + secret, &out, false));
-  EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL,
-            tool_.httpGetString(server_->Url("/to-file"), &out, false));
+  EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, tool_.httpGetString(server_->Url("/to-file"), &out, false));
   EXPECT_EQ(std::string::npos, out.find("local secret"));
 }
 

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <thread>
 
-#include "download_thread_manager.h"
+#include "engine/download_thread_manager.h"
+#include "engine/task_manager.h"
+#include "engine/thread_manager.h"
 #include "platform/sync.h"
 #include "support/test_env.h"
-#include "task_manager.h"
-#include "thread_manager.h"
 
 namespace enginetest {
 namespace {

@@ -14,16 +14,16 @@
 #include <mutex>
 #include <string>
 
-#include "CConfigure.h"
-#include "configure_file_labels.h"
-#include "cross_end_check.h"
-#include "download_info_query.h"
-#include "download_task_manager.h"
-#include "engine_context.h"
-#include "number_text.h"
+#include "Common/flow/cross_end_check.h"
+#include "Common/flow/download_info_query.h"
+#include "Common/flow/source_selection.h"
+#include "engine/CConfigure.h"
+#include "engine/configure_file_labels.h"
+#include "engine/download_task_manager.h"
+#include "engine/engine_context.h"
+#include "engine/number_text.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
-#include "source_selection.h"
 #include "system/system_info.h"
 
 namespace {

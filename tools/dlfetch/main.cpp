@@ -13,7 +13,8 @@
 #include <cstring>
 #include <string>
 
-#include "download_impl.h"
+#include "engine/CConfigure.h"
+#include "engine/download_impl.h"
 #include "platform/diag_log.h"
 #include "platform/network_probe.h"
 #include "platform/paths.h"
@@ -90,7 +91,9 @@ int main(int argc, char** argv) {
   CurlSettings curl;
   if (!options.ca.empty()) curl.caFile = options.ca;
   EngineContext context{platform::Env::Default(), tracker, curl};
-  CDownLoadImpl facade(context, probe);
+  DownloadLimits limits;
+  limits.isCdnSource = isCdnUrl;
+  CDownLoadImpl facade(context, probe, limits);
   TerminalProgress progress(stdout, isatty(STDOUT_FILENO) == 1);
   facade.setProgressReceiver(&progress);
   std::wstring path = platform::FromAnsi(options.path);

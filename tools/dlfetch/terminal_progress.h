@@ -11,7 +11,7 @@
 #include <string>
 #include <utility>
 
-#include "download_progress_receiver.h"
+#include "engine/download_progress_receiver.h"
 
 class TerminalProgress : public DownloadProgressReceiver {
  public:

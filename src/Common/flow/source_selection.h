@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "CConfigure.h"
-#include "label_source.h"
+#include "engine/CConfigure.h"
+#include "engine/label_source.h"
 
 class SourceSelection {
  public:

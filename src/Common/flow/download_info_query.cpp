@@ -1,8 +1,8 @@
-#include "download_info_query.h"
+#include "Common/flow/download_info_query.h"
 
 #include <string>
 
-#include "libcurl_tool.h"
+#include "engine/libcurl_tool.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 

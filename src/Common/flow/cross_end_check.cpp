@@ -1,8 +1,8 @@
-#include "cross_end_check.h"
+#include "Common/flow/cross_end_check.h"
 
 #include <cstdlib>
 
-#include "libcurl_tool.h"
+#include "engine/libcurl_tool.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "CConfigure.h"
-#include "install_window_state.h"
+#include "Common/flow/install_window_state.h"
+#include "engine/CConfigure.h"
 
 // The text between the last "_" and the last "." of `fileName`; nothing when either
 // is missing or the last "." comes before the last "_".

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "thread_annotations.h"
+#include "platform/thread_annotations.h"
 
 struct InstallWindowState {
   // Set by the install worker when it starts; a background answer is then dropped.

@@ -1,9 +1,9 @@
-#include "source_selection.h"
+#include "Common/flow/source_selection.h"
 
 #include <limits>
 
-#include "libcurl_tool.h"
-#include "number_text.h"
+#include "engine/libcurl_tool.h"
+#include "engine/number_text.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 
