@@ -27,36 +27,6 @@ std::string Version4Name(const WindowsVersionRecord& v) {
   }
 }
 
-std::string Version5Name(const WindowsVersionRecord& v) {
-  switch (v.minor) {
-    case 0:
-      return "Windows 2000";
-    case 1:
-      return "Windows XP";
-    case 2:
-      if (v.productType == WindowsProductType::kWorkstation && v.x64Processor) {
-        return "Windows XP Professional x64 Edition";
-      }
-      return v.serverR2 ? "Windows Server 2003 R2" : "Windows Server 2003";
-    default:
-      return {};
-  }
-}
-
-std::string Version6Name(const WindowsVersionRecord& v) {
-  bool workstation = v.productType == WindowsProductType::kWorkstation;
-  switch (v.minor) {
-    case 0:
-      return workstation ? "Windows Vista" : "Windows Server 2008";
-    case 1:
-      return workstation ? "Windows 7" : "Windows Server 2008 R2";
-    case 2:
-      return workstation ? "Windows 8" : "Windows Server 2012";
-    default:
-      return {};
-  }
-}
-
 }  // namespace
 
 std::string WindowsDisplayName(const WindowsVersionRecord& version, bool windows11) {
@@ -70,9 +40,8 @@ std::string WindowsDisplayName(const WindowsVersionRecord& version, bool windows
     case 4:
       return Version4Name(version);
     case 5:
-      return Version5Name(version);
     case 6:
-      return Version6Name(version);
+      return platform::WindowsNtName(version.major, version.minor, version);
     default:
       return "Error";
   }
@@ -87,10 +56,6 @@ bool IsWindows11Build(const std::wstring& buildText) {
   // An out-of-range number is no build number; NaN compares false below.
   if (error != std::errc()) return false;
   return std::trunc(value) > 21999.0;
-}
-
-bool Is64BitMachine(const std::string& machine) {
-  return machine.find("64") != std::string::npos || machine == "s390x";
 }
 
 }  // namespace FuntionImpl

@@ -1,12 +1,10 @@
 #include "system/system_info.h"
 
-#include <cstdio>
-
-#include "build_settings.h"
 #include "platform/diag_log.h"
+#include "platform/file_version.h"
 #include "platform/paths.h"
+#include "platform/ui_language_names.h"
 #include "system/os_naming.h"
-#include "system/ui_language_names.h"
 
 namespace FuntionImpl {
 namespace {
@@ -45,18 +43,11 @@ bool isWindows11(platform::Env& env) {
 bool isWow64(platform::Env& env) { return Is64BitMachine(env.os().Record().machine); }
 
 std::string getUiLanguageName(platform::Env& env) {
-  return UiLanguageName(env.os().UiLanguageId());
+  return platform::UiLanguageName(env.os().UiLanguageId());
 }
 
 std::string getFileVersion(platform::Env& env, const std::wstring& path) {
-  platform::FileSystem& files = env.files();
-  if (path.empty() || !files.Exists(path)) return {};
-  std::wstring own = files.LongPath(files.ExecutablePath());
-  if (own.empty() || files.LongPath(path) != own) return {};
-  char text[64];
-  std::snprintf(text, sizeof(text), "%d.%d.%d.%d", settings::kVersionMajor, settings::kVersionMinor,
-                settings::kVersionPatch, settings::kVersionTweak);
-  return text;
+  return platform::FileVersionText(env, path);
 }
 
 double getScreenSize(platform::Env& env, int& width, int& height) {

@@ -59,37 +59,25 @@ Json::Value BuildMonitor(const Json::Value& in) {
   return monitor;
 }
 
-std::string WindowsName(const FuntionImpl::WindowsVersionRecord& v) {
-  bool workstation = v.productType == FuntionImpl::WindowsProductType::kWorkstation;
-  uint32_t version = v.kernelMajor * 100 + v.kernelMinor;
-  switch (version) {
+std::string WindowsName(const platform::WindowsVersionRecord& v) {
+  const bool workstation = v.productType == platform::WindowsProductType::kWorkstation;
+  switch (v.kernelMajor * 100 + v.kernelMinor) {
     case 400:
-      return v.platform == FuntionImpl::WindowsPlatform::kNt ? "Microsoft Windows NT 4.0"
-                                                             : "Microsoft Windows 95";
+      return v.platform == platform::WindowsPlatform::kNt ? "Microsoft Windows NT 4.0"
+                                                          : "Microsoft Windows 95";
     case 410:
       return "Microsoft Windows 98";
     case 490:
       return "Microsoft Windows Me";
-    case 500:
-      return "Windows 2000";
-    case 501:
-      return "Windows XP";
-    case 502:
-      if (workstation && v.x64Processor) return "Windows XP Professional x64 Edition";
-      return v.serverR2 ? "Windows Server 2003 R2" : "Windows Server 2003";
-    case 600:
-      return workstation ? "Windows Vista" : "Windows Server 2008";
-    case 601:
-      return workstation ? "Windows 7" : "Windows Server 2008 R2";
-    case 602:
-      return workstation ? "Windows 8" : "Windows Server 2012";
     case 603:
       return workstation ? "Windows 8.1" : "Windows Server 2012 R2";
     case 1000:
       if (!workstation) return "Windows Server 2016 Technical Preview";
       return v.build >= 22000 ? "Windows 11" : "Windows 10";
-    default:
-      return "unknown OperatingSystem.";
+    default: {
+      std::string name = platform::WindowsNtName(v.kernelMajor, v.kernelMinor, v);
+      return name.empty() ? "unknown OperatingSystem." : name;
+    }
   }
 }
 
@@ -151,7 +139,7 @@ std::string ProcessSessionId() {
   return *sessionId;
 }
 
-std::string WindowsOsDescription(const FuntionImpl::WindowsVersionRecord& version) {
+std::string WindowsOsDescription(const platform::WindowsVersionRecord& version) {
   std::string name = version.kernelKnown && version.reportedKnown ? WindowsName(version)
                                                                   : "unknown OperatingSystem.";
   return name + (version.x64Processor ? " x64" : " x32");

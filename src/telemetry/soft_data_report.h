@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/clock.h"
-#include "system/os_naming.h"
+#include "platform/windows_version.h"
 
 namespace telemetry {
 
@@ -40,7 +40,7 @@ std::string ProcessSessionId();
 
 // The Windows name of the version record, with " x64" or " x32" for the processor;
 // "unknown OperatingSystem." for versions not in the table or failed queries.
-std::string WindowsOsDescription(const FuntionImpl::WindowsVersionRecord& version);
+std::string WindowsOsDescription(const platform::WindowsVersionRecord& version);
 
 // Local wall time read as seconds since 1970 with daylight-saving time taken as not
 // in effect, times 1000, plus the milliseconds.

@@ -8,8 +8,10 @@
 #include <system_error>
 
 #include "build_settings.h"
+#include "platform/file_version.h"
 #include "platform/sync.h"
-#include "system/system_info.h"
+#include "platform/ui_language_names.h"
+#include "platform/windows_version.h"
 #include "telemetry/custom_dimensions.h"
 #include "telemetry/weblog_factory.h"
 
@@ -148,9 +150,10 @@ class UserLogCore {
 
 UserLogFacts UserLogFacts::FromSystem(platform::Env& env) {
   UserLogFacts facts;
-  facts.installerVersion = FuntionImpl::getFileVersion(env, env.files().ExecutablePath());
-  facts.osText = FuntionImpl::getOsName(env) + (FuntionImpl::isWow64(env) ? " 64bit" : " 32bit");
-  facts.uiLanguageName = FuntionImpl::getUiLanguageName(env);
+  facts.installerVersion = platform::FileVersionText(env, env.files().ExecutablePath());
+  const platform::OsRecord os = env.os().Record();
+  facts.osText = os.prettyName + (platform::Is64BitMachine(os.machine) ? " 64bit" : " 32bit");
+  facts.uiLanguageName = platform::UiLanguageName(env.os().UiLanguageId());
   return facts;
 }
 

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/paths.h"
-#include "system/system_info.h"
+#include "platform/windows_version.h"
 #include "telemetry/client_id.h"
 #include "telemetry/soft_data_report.h"
 #include "telemetry/weblog.h"
@@ -25,7 +25,8 @@ int WebLog::SoftDataReport(const char* jsonText) {
   const std::string& collector = HasTestMarker() ? config_.testCollectorUrl : config_.collectorUrl;
   facts.mac = MacText(ids_, config_.routeProbeIpv4);
   facts.timestampMs = LocalTimestampMs(env_.clock().Now());
-  facts.osVersion = FuntionImpl::getOsName(env_) + (FuntionImpl::isWow64(env_) ? " x64" : " x32");
+  const platform::OsRecord os = env_.os().Record();
+  facts.osVersion = os.prettyName + (platform::Is64BitMachine(os.machine) ? " x64" : " x32");
   // A client of its own, so concurrent reports do not queue behind each other.
   HttpPostClient client(reportLog_, CookieFile(), config_.caFile);
   PostAnswer answer;

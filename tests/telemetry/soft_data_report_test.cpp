@@ -148,8 +148,8 @@ TEST(SoftDataReportTest, SessionIdIsMadeOnceEvenByConcurrentFirstCalls) {
 }
 
 TEST(SoftDataReportTest, WindowsDescriptionTable) {
-  using FuntionImpl::WindowsPlatform;
-  using FuntionImpl::WindowsProductType;
+  using platform::WindowsPlatform;
+  using platform::WindowsProductType;
   struct Case {
     uint32_t major, minor, build;
     WindowsPlatform platform;
@@ -186,7 +186,7 @@ TEST(SoftDataReportTest, WindowsDescriptionTable) {
       {3, 51, 1057, nt, ws, false, false, "unknown OperatingSystem. x32"},
   };
   for (const Case& c : cases) {
-    FuntionImpl::WindowsVersionRecord record;
+    platform::WindowsVersionRecord record;
     record.kernelKnown = record.reportedKnown = true;
     record.kernelMajor = record.major = c.major;
     record.kernelMinor = record.minor = c.minor;
@@ -197,7 +197,7 @@ TEST(SoftDataReportTest, WindowsDescriptionTable) {
     record.serverR2 = c.r2;
     EXPECT_EQ(telemetry::WindowsOsDescription(record), c.expected) << c.major << "." << c.minor;
   }
-  FuntionImpl::WindowsVersionRecord failed;
+  platform::WindowsVersionRecord failed;
   failed.kernelKnown = false;
   failed.reportedKnown = true;
   failed.kernelMajor = 6;

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-namespace FuntionImpl {
+namespace platform {
 
 // The name of `langId`: "Neutral_Neutral" for 0, "Default_Default" for 0x0400, the
 // table's name for the 141 known identifiers, otherwise the identifier itself as
 // "0x%.4x" twice, joined by an underscore ("0x0c3b_0x0c3b").
 std::string UiLanguageName(uint16_t langId);
 
-}  // namespace FuntionImpl
+}  // namespace platform

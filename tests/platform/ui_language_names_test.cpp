@@ -1,10 +1,10 @@
-#include "system/ui_language_names.h"
+#include "platform/ui_language_names.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/os_info.h"
 
-namespace FuntionImpl {
+namespace platform {
 namespace {
 
 std::string UnlistedForm(unsigned id) {
@@ -73,4 +73,4 @@ TEST(UiLanguageName, LocalesMapToListedNames) {
 }
 
 }  // namespace
-}  // namespace FuntionImpl
+}  // namespace platform

@@ -1,10 +1,10 @@
-#include "system/ui_language_names.h"
+#include "platform/ui_language_names.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 
-namespace FuntionImpl {
+namespace platform {
 namespace {
 
 struct LanguageRow {
@@ -172,4 +172,4 @@ std::string UiLanguageName(uint16_t langId) {
   return text;
 }
 
-}  // namespace FuntionImpl
+}  // namespace platform
