@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Common/flow/source_choice.h"
 #include "config_fixture.h"
 #include "engine/configure_file_labels.h"
 #include "update_service.h"
@@ -181,6 +182,46 @@ TEST_F(SourceSelectionTest, SixtyFourBitPackageThatAnswersIsKept) {
   EXPECT_EQ(selection.check64BitLink(closed), closed) << "a failed transfer is not a 404";
   EXPECT_TRUE(log_.Has(" Curl check 64Bit link, http code is 0, curl code is 7"));
   EXPECT_TRUE(events_.events().empty());
+}
+
+TEST_F(SourceSelectionTest, ChoiceTakesThePortalUrlAndChecksA64BitPackage) {
+  using Check = SourceChoice::PackageCheck;
+  const std::wstring url64 = SimUrl("/downloads/x_64.exe");  // answers 404
+  const std::wstring plain = L"https://download.example.com/a.exe";
+  const std::wstring cdn = L"http://cdn.example.com/a.exe";
+  std::wstring fileExtra;
+  shipped_->labelText(L"Extra_download_url", &fileExtra);
+  struct Case {
+    bool wow64;
+    std::vector<std::wstring> candidates;
+    std::wstring chosen, url;
+    Check check;
+  };
+  const Case cases[] = {
+      {false, {cdn, url64}, url64, url64, Check::kNot64BitSystem},
+      {true, {url64, plain}, url64, fileExtra, Check::kReplaced},
+      {true, {cdn, plain}, plain, plain, Check::kNot64BitPackage},
+      {true, {cdn}, L"", L"", Check::kNot64BitPackage},
+  };
+  for (const Case& c : cases) {
+    system_.wow64 = c.wow64;
+    config_->remoteUrls = c.candidates;
+    SourceChoice choice = ChooseDownloadSource(*config_, *shipped_, system_);
+    SCOPED_TRACE(platform::ToUtf8(c.candidates[0]));
+    EXPECT_EQ(choice.portalUrl, L"");
+    EXPECT_EQ(config_->remoteUrls, c.candidates);
+    EXPECT_EQ(choice.chosenUrl, c.chosen);
+    EXPECT_EQ(choice.url, c.url);
+    EXPECT_EQ(choice.packageCheck, c.check);
+  }
+
+  config_->Cnet_download_url = SimUrl(vendor_sim::kPortalPath);
+  config_->remoteUrls = {cdn};
+  SourceChoice choice = ChooseDownloadSource(*config_, *shipped_, system_);
+  const std::wstring portal = SimUrl("/downloads/extra/screenrecorder_velmora.exe");
+  EXPECT_EQ(choice.portalUrl, portal);
+  EXPECT_EQ(config_->remoteUrls, (std::vector<std::wstring>{cdn, portal}));
+  EXPECT_EQ(choice.url, portal) << "the portal's URL is the only one that is not a CDN URL";
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 
 #include "Common/flow/cross_end_check.h"
 #include "Common/flow/download_info_query.h"
-#include "Common/flow/source_selection.h"
+#include "Common/flow/source_choice.h"
+#include "Common/flow/system_info_probe.h"
 #include "engine/CConfigure.h"
 #include "engine/configure_file_labels.h"
 #include "engine/download_task_manager.h"
@@ -24,7 +25,6 @@
 #include "engine/number_text.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
-#include "system/system_info.h"
 
 namespace {
 
@@ -72,16 +72,6 @@ class PrintingTracker : public EventTracker {
   std::string cdnStatus_;
 };
 
-class SystemInfoProbe : public SystemProbe {
- public:
-  explicit SystemInfoProbe(platform::Env& env) : env_(env) {}
-  bool isWow64() override { return FuntionImpl::isWow64(env_); }
-  bool hasLocalConfigFile() override { return FuntionImpl::hasLocalConfigFile(env_); }
-
- private:
-  platform::Env& env_;
-};
-
 int32_t LabelNumber(const LabelSource& labels, const wchar_t* name) {
   std::wstring text;
   labels.labelText(name, &text);
@@ -92,26 +82,29 @@ std::string Narrow(const std::wstring& text) { return platform::ToUtf8(text); }
 
 // The source steps of the install worker; returns the URL it would download.
 std::wstring ChooseUrl(CConfigure& config, const LabelSource& labels, SystemProbe& system) {
-  SourceSelection selection(config, labels);
-  std::wstring portal = selection.getCnetDownloadUrl();
+  SourceChoice choice = ChooseDownloadSource(config, labels, system);
+  const std::wstring& portal = choice.portalUrl;
   std::cout << "portal URL: " << (portal.empty() ? "(none)" : Narrow(portal)) << std::endl;
-  if (!portal.empty()) config.remoteUrls.push_back(portal);
   std::cout << "candidates:" << (config.remoteUrls.empty() ? " (none)" : "") << std::endl;
   for (const std::wstring& url : config.remoteUrls) std::cout << "  " << Narrow(url) << std::endl;
-
-  std::wstring url = selection.checkRemotePath(config.remoteUrls, 1);
-  std::cout << "chosen URL: " << (url.empty() ? "(none)" : Narrow(url)) << std::endl;
-  if (!system.isWow64()) {
-    std::cout << "64-bit: not checked (32-bit system)" << std::endl;
-  } else if (url.find(L"_64.exe") == std::wstring::npos) {
-    std::cout << "64-bit: not checked (not a 64-bit package)" << std::endl;
-  } else {
-    std::wstring checked = selection.check64BitLink(url);
-    std::cout << "64-bit: " << (checked == url ? "package present, kept" : "missing, changed to ")
-              << (checked == url ? "" : Narrow(checked)) << std::endl;
-    url = checked;
+  const std::wstring& chosen = choice.chosenUrl;
+  std::cout << "chosen URL: " << (chosen.empty() ? "(none)" : Narrow(chosen)) << std::endl;
+  using Check = SourceChoice::PackageCheck;
+  switch (choice.packageCheck) {
+    case Check::kNot64BitSystem:
+      std::cout << "64-bit: not checked (32-bit system)" << std::endl;
+      break;
+    case Check::kNot64BitPackage:
+      std::cout << "64-bit: not checked (not a 64-bit package)" << std::endl;
+      break;
+    case Check::kKept:
+      std::cout << "64-bit: package present, kept" << std::endl;
+      break;
+    case Check::kReplaced:
+      std::cout << "64-bit: missing, changed to " << Narrow(choice.url) << std::endl;
+      break;
   }
-  return url;
+  return choice.url;
 }
 
 void PrintCrossEnd(CConfigure& config, const std::wstring& fileName) {
