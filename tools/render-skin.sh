@@ -5,7 +5,8 @@
 #   tools/render-skin.sh [build folder, build/local by default] [language ...]
 #
 # Output: <build>/skin-renders/<language>/{main_collapsed,main_licence,main_settings,running,
-#         finished,failed,msgbox_2,msgbox_3,msgbox_4,msgbox_8,msgbox_11}.png and overlay.png.
+#         finished,finished_shortcut,failed,msgbox_2,msgbox_3,msgbox_4,msgbox_8,msgbox_11}.png,
+#         overlay.png and msgbox_5.png (the download box, which has no language texts).
 # The window code applies the texts the same way: install_page labels go to the controls of the
 # same name, message_page keys by message kind, the licence holder's text to "license_text".
 set -euo pipefail
@@ -100,7 +101,7 @@ for lang in "${languages[@]}"; do
   finished=(window.height=360 main_tablayout.selected=0 page_layout.selected=1
             backgroudlayout.bkimage=skin/backgroud_complete.png)
   render "$dir/finished.png" InstallMainWnd.xml "language/$file" "${finished[@]}" \
-    "start_app.text=$(text_of "$file" install_page start_app)"
+    finish_label.visible=true "start_app.text=$(text_of "$file" install_page start_app)"
   render "$dir/failed.png" InstallMainWnd.xml "language/$file" "${finished[@]}" \
     text_fail_retry.visible=true text_fail_advice.visible=true img_warning.visible=true \
     "start_app.text=$(text_of "$file" install_page retry_btn)"
@@ -117,8 +118,12 @@ for lang in "${languages[@]}"; do
     fi
     render "$dir/msgbox_$kind.png" MessageBox.xml - "${settings[@]}"
   done
+  render "$dir/finished_shortcut.png" InstallMainWnd.xml "language/$file" "${finished[@]}" \
+    finish_label.visible=true start_app.visible=false text_startshortcut.visible=true \
+    "text_startshortcut.text={f 18}$(text_of "$file" message_page ClickShortcutToLaunchText){/f}"
   echo "render-skin: $lang"
 done
 text_language=
 render "$out/overlay.png" transWnd.xml -
+render "$out/msgbox_5.png" MessageBox_down.xml -
 echo "render-skin: PNGs in $out"

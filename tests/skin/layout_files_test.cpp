@@ -2,6 +2,7 @@
 // windows rely on, and every image they name is packed into the skin archive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -58,6 +59,7 @@ TEST(MainWindowLayoutTest, HoldsEveryControlTheWindowLooksUp) {
                                                 {"text_fail_advice", "Text"},
                                                 {"img_warning", "HorizontalLayout"},
                                                 {"start_app", "Button"},
+                                                {"finish_label", "Label"},
                                                 {"text_startshortcut", "Text"},
                                                 {"text_product_name", "Label"},
                                                 {"install_minbtn", "Button"},
@@ -81,7 +83,7 @@ TEST(MainWindowLayoutTest, PlacesThePagesWhereTheWindowSwitchesThem) {
         "space_need", "space_free", "agree_improvement_checkbox", "anima_text_1"}},
       {"InstallCustom.xml", {"install_btn", "license_checkbox", "license_link", "install_setting"}},
       {"InstallFinished.xml",
-       {"text_startshortcut", "start_app", "img_warning", "text_fail_advice"}},
+       {"finish_label", "text_startshortcut", "start_app", "img_warning", "text_fail_advice"}},
       {"InstallRunning.xml",
        {"image_play", "image_play_option1", "install_progress", "install_label", "install_minbtn"}},
   };
@@ -117,11 +119,41 @@ TEST(MainWindowLayoutTest, PlacesThePagesWhereTheWindowSwitchesThem) {
   EXPECT_EQ(Attr(Layout("InstallRunning.xml").Find("image_play"), "height"), "300");
   // The slide timer relies on the first dot's selection being a change.
   EXPECT_NE(Attr(Layout("InstallRunning.xml").Find("image_play_option1"), "selected"), "true");
-  for (const char* hidden : {"text_fail_retry", "anima_text_1", "space_free"}) {
+  // The failure page shares the finish page, so the success line stays hidden until shown.
+  for (const char* hidden : {"text_fail_retry", "anima_text_1", "space_free", "finish_label"}) {
     const tinyxml2::XMLElement* e = setting.Find(hidden);
     if (std::string(hidden) == "space_free") e = e->Parent()->ToElement();
     EXPECT_EQ(Attr(e, "visible"), "false") << hidden;
   }
+}
+
+struct Pos {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
+Pos PosOf(const tinyxml2::XMLElement* e) {
+  Pos p;
+  std::sscanf(Attr(e, "pos").c_str(), "%d,%d,%d,%d", &p.left, &p.top, &p.right, &p.bottom);
+  return p;
+}
+
+TEST(MainWindowLayoutTest, ControlsShownTogetherOnTheFinishAndFailurePagesDoNotOverlap) {
+  Layout layout("InstallFinished.xml");
+  ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
+  const std::pair<const char*, const char*> together[] = {
+      {"finish_label", "start_app"},
+      {"finish_label", "text_startshortcut"},
+      {"start_app", "text_fail_advice"},
+      {"start_app", "img_warning"},
+  };
+  for (const auto& [upper, lower] : together) {
+    const Pos a = PosOf(layout.Find(upper));
+    const Pos b = PosOf(layout.Find(lower));
+    EXPECT_GT(a.bottom, a.top) << upper;
+    EXPECT_LE(a.bottom, b.top) << upper << " above " << lower;
+  }
+  // The success line reads before the start button.
+  EXPECT_LT(PosOf(layout.Find("finish_label")).top, PosOf(layout.Find("start_app")).top);
 }
 
 TEST(MainWindowLayoutTest, HasTheWindowGeometryAndTwentyFourFonts) {
@@ -176,8 +208,11 @@ TEST(LicenceLayoutTest, HoldsOneFilledLicencePerLanguage) {
   }
 }
 
-TEST(MessageBoxLayoutTest, HasTheControlsAndSizes) {
-  Layout layout("MessageBox.xml");
+// The box opens either layout and looks up the same controls in both.
+class MessageBoxLayoutTest : public testing::TestWithParam<const char*> {};
+
+TEST_P(MessageBoxLayoutTest, HasTheControlsAndSizes) {
+  Layout layout(GetParam());
   ExpectControls(layout, {{"closebtn", "Button"},
                           {"minbtn", "Button"},
                           {"btn_yes", "Button"},
@@ -204,6 +239,24 @@ TEST(MessageBoxLayoutTest, HasTheControlsAndSizes) {
   ASSERT_EQ(layout.fonts().size(), 2u);
   EXPECT_EQ(layout.fonts().at(0).size, 12);
   EXPECT_EQ(layout.fonts().at(1).size, 14);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLayouts, MessageBoxLayoutTest,
+                         testing::Values("MessageBox.xml", "MessageBox_down.xml"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// No language text reaches the download box, so it carries its icon and all its texts.
+TEST(MessageBoxLayoutTest, DownloadBoxCarriesItsOwnIconAndTexts) {
+  Layout layout("MessageBox_down.xml");
+  ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
+  EXPECT_EQ(Attr(layout.Find("iconimage"), "bkimage"), "skin/message_exclamation.png");
+  for (const char* name : {"msg_describe", "btn_yes", "btn_no"}) {
+    EXPECT_NE(Attr(layout.Find(name), "text"), "") << name;
+  }
+  EXPECT_NE(Attr(layout.Find("btn_no"), "visible"), "false");
 }
 
 TEST(OverlayLayoutTest, IsATransparentRingWithLogoAndName) {
@@ -240,7 +293,8 @@ TEST(SkinImagesTest, EveryImageTheWindowsNameIsInTheArchive) {
   for (int n = 0; n <= 20; ++n) {
     wanted.insert("skin/gif/bg" + std::string(n < 10 ? "0" : "") + std::to_string(n) + ".png");
   }
-  for (const char* file : {"InstallMainWnd.xml", "MessageBox.xml", "transWnd.xml"}) {
+  for (const char* file :
+       {"InstallMainWnd.xml", "MessageBox.xml", "MessageBox_down.xml", "transWnd.xml"}) {
     Layout layout(file);
     ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
     for (const std::string& image : layout.ImageFiles()) wanted.insert(image);

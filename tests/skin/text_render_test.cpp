@@ -66,6 +66,7 @@ const Fit kFits[] = {
     {"install_page", "install_label", "InstallMainWnd.xml", "install_label", Mode::kSingleLine, 0, 498, 54, "%s"},
     {"install_page", "install_path_text", "InstallMainWnd.xml", "install_path_text", Mode::kSingleLine, 0, 590, 0, "%s"},
     {"install_page", "install_minbtn", "InstallMainWnd.xml", "install_minbtn", Mode::kSingleLine, 8, 0, 0, "%s"},
+    {"install_page", "finish_label", "InstallMainWnd.xml", "finish_label", Mode::kSingleLine, 0, 0, 0, "%s"},
     {"install_page", "start_app", "InstallMainWnd.xml", "start_app", Mode::kSingleLine, 16, 0, 0, "%s"},
     {"install_page", "retry_btn", "InstallMainWnd.xml", "start_app", Mode::kSingleLine, 16, 0, 0, "%s"},
     // 590 wide, minus the check box of 16 and its gap of 8; the row is 22 high.
@@ -204,6 +205,30 @@ INSTANTIATE_TEST_SUITE_P(AllLanguages, TextRenderTest, testing::ValuesIn(Languag
                            std::string name = info.param.file;
                            return name.substr(9, name.size() - 13);
                          });
+
+// The download box keeps its own texts in every language.
+TEST(DownloadBoxTextTest, FixedTextsRenderAndFit) {
+  Layout layout("MessageBox_down.xml");
+  ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
+  TextMeasure measure;
+  struct {
+    const char* control;
+    bool wrap;
+    int margin;
+  } const texts[] = {{"msg_describe", true, 0}, {"btn_yes", false, 8}, {"btn_no", false, 8}};
+  for (const auto& t : texts) {
+    const tinyxml2::XMLElement* control = layout.Find(t.control);
+    ASSERT_TRUE(control && control->Attribute("text")) << t.control;
+    Box box = BoxOf(control);
+    box.width -= 2 * t.margin;
+    const TextExtent extent =
+        measure.Measure(control->Attribute("text"), true, layout.fonts(),
+                        control->IntAttribute("font", 0), t.wrap ? box.width : 0);
+    EXPECT_EQ(extent.unknownGlyphs, 0) << t.control;
+    EXPECT_LE(extent.width, box.width) << t.control;
+    EXPECT_LE(extent.height, box.height) << t.control;
+  }
+}
 
 TEST(TextRenderHelpersTest, ConvertsSkinMarkupToPangoMarkup) {
   std::map<int, FontSpec> fonts = {{1, {"Tahoma", 14, true, false}}};
