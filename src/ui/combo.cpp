@@ -61,6 +61,14 @@ int Combo::ItemHeight(const Control& item) const {
   return item.GetFixedHeight() > 0 ? item.GetFixedHeight() : itemHeight_;
 }
 
+MarkupText Combo::ItemMarkup(int index) const {
+  const ListLabelElement* item = GetItem(index);
+  if (!item) return {};
+  // The list reads left to right whatever the script of a name: the mark keeps the leading
+  // blank of a right-to-left name at its left, where the other names have theirs.
+  return PlainMarkup(L"\u200E" + item->GetText());
+}
+
 bool Combo::SelectItem(int index, bool takeFocus) {
   if (index < 0 || index >= GetCount()) return false;
   if (ForwardToOwner([this, index, takeFocus] { SelectItem(index, takeFocus); })) return true;
@@ -68,6 +76,7 @@ bool Combo::SelectItem(int index, bool takeFocus) {
   int old = selected_;
   if (index == old) return true;
   selected_ = index;
+  if (IsDropped()) dropList_->ScrollIntoView(index);
   Invalidate();
   Notify(kNotifyItemSelect, index, old);
   return true;
@@ -148,14 +157,13 @@ void Combo::DoPaint(Painter& painter) {
     image = &hotImage_;
   }
   if (!image->empty()) painter.DrawImage(rect_, *image);
-  ListLabelElement* item = GetItem(selected_);
-  if (!item) return;
+  if (!GetItem(selected_)) return;
   TextStyle style;
   style.font = font_;
   style.color = textColor_.argb ? textColor_ : manager()->attributes().defaultFontColor;
   if (!IsEnabled()) style.color = manager()->attributes().disabledFontColor;
   style.endEllipsis = true;
-  painter.DrawText(rect_.Deflated(textPadding_), PlainMarkup(item->GetText()), style);
+  painter.DrawText(rect_.Deflated(textPadding_), ItemMarkup(selected_), style);
 }
 
 }  // namespace ui

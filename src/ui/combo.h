@@ -54,6 +54,8 @@ class Combo : public Container {
   bool TakesCaptionClicks() const override { return true; }
 
   int ItemHeight(const Control& item) const;
+  // The text of item `index` as drawn in the combo and its list.
+  MarkupText ItemMarkup(int index) const;
   const Size& DropBoxSize() const { return dropBoxSize_; }
 
  protected:

@@ -12,7 +12,6 @@ namespace {
 
 constexpr Color kListBackground{0xFFFFFFFFu};
 constexpr Color kListBorder{0xFFB0B0B0u};
-constexpr int kWheelStep = 24;
 
 }  // namespace
 
@@ -36,56 +35,98 @@ void ComboDropList::Open(const Rect& comboRect, Size client) {
   }
   rect_ = below;
   hot_ = combo_.GetCurSel();
-  // Keep the selected item in view.
-  Rect selected = ItemRect(hot_);
+  dragOffset_ = -1;
   scroll_ = 0;
-  if (!selected.empty() && selected.bottom > rect_.bottom - 1) {
-    scroll_ = selected.bottom - (rect_.bottom - 1);
-  }
+  ScrollIntoView(hot_);
+}
+
+ScrollBar ComboDropList::Bar() const {
+  Rect area = ListArea();
+  ScrollBar bar{area, area.height(), std::max(0, contentHeight_ - area.height()), scroll_};
+  bar.track.left = bar.range > 0 ? area.right - ScrollBar::Width(manager()) : area.right;
+  return bar;
 }
 
 Rect ComboDropList::ItemRect(int index) const {
-  int y = rect_.top + 1 - scroll_;
+  Rect area = ListArea();
+  int right = Bar().track.left;
+  int y = area.top - scroll_;
   for (int listed : Listed()) {
     int h = combo_.ItemHeight(*combo_.GetItemAt(listed));
-    if (listed == index) return Rect{rect_.left + 1, y, rect_.right - 1, y + h};
+    if (listed == index) return Rect{area.left, y, right, y + h};
     y += h;
   }
   return {};
 }
 
 int ComboDropList::ItemAt(Point p) const {
-  if (!rect_.Contains(p)) return -1;
+  if (!ListArea().Contains(p) || p.x >= Bar().track.left) return -1;
   for (int index : Listed()) {
     if (ItemRect(index).Contains(p)) return index;
   }
   return -1;
 }
 
+void ComboDropList::SetScrollPos(int pos) {
+  pos = std::clamp(pos, 0, Bar().range);
+  if (pos == scroll_) return;
+  scroll_ = pos;
+  Invalidate();
+}
+
+void ComboDropList::ScrollIntoView(int index) {
+  Rect row = ItemRect(index);
+  if (row.empty()) return;
+  Rect area = ListArea();
+  if (row.top < area.top) SetScrollPos(scroll_ - (area.top - row.top));
+  if (row.bottom > area.bottom) SetScrollPos(scroll_ + (row.bottom - area.bottom));
+}
+
+void ComboDropList::PaintItem(Painter& painter, int index, const Rect& row) {
+  if (index == combo_.GetCurSel()) {
+    painter.FillRect(row, combo_.itemSelectedBkColor_);
+  } else if (index == hot_) {
+    painter.FillRect(row, combo_.itemHotBkColor_);
+  }
+  TextStyle style;
+  style.font = combo_.itemFont_;
+  style.color = combo_.itemTextColor_;
+  painter.DrawText(row.Deflated(combo_.textPadding_), combo_.ItemMarkup(index), style);
+}
+
 void ComboDropList::DoPaint(Painter& painter) {
   painter.FillRect(rect_, kListBackground);
-  painter.PushClip(rect_.Deflated(Rect{1, 1, 1, 1}));
+  Rect area = ListArea();
+  painter.PushClip(area);
   for (int index : Listed()) {
     Rect row = ItemRect(index);
-    if (row.bottom < rect_.top || row.top > rect_.bottom) continue;
-    if (index == combo_.GetCurSel()) {
-      painter.FillRect(row, combo_.itemSelectedBkColor_);
-    } else if (index == hot_) {
-      painter.FillRect(row, combo_.itemHotBkColor_);
-    }
-    TextStyle style;
-    style.font = combo_.itemFont_;
-    style.color = combo_.itemTextColor_;
-    painter.DrawText(row.Deflated(combo_.textPadding_),
-                     PlainMarkup(combo_.GetItemAt(index)->GetText()), style);
+    if (!row.Intersect(area).empty()) PaintItem(painter, index, row);
   }
+  ScrollBar bar = Bar();
+  if (bar.range > 0) bar.Paint(painter, manager());
   painter.PopClip();
   painter.DrawBorder(rect_, 1, kListBorder, Size{});
+}
+
+void ComboDropList::OnButtonDown(Point p) {
+  ScrollBar bar = Bar();
+  if (bar.range == 0 || !bar.track.Contains(p)) return;
+  Rect thumb = bar.Thumb();
+  if (thumb.Contains(p)) {
+    dragOffset_ = p.y - thumb.top;
+  } else {
+    SetScrollPos(scroll_ + (p.y < thumb.top ? -bar.visible : bar.visible));
+  }
 }
 
 void ComboDropList::DoEvent(const UiEvent& event) {
   switch (event.type) {
     case EventType::kMouseMove:
+      if (dragOffset_ >= 0) {
+        SetScrollPos(Bar().PosForThumbTop(event.point.y - dragOffset_));
+        return;
+      }
+      [[fallthrough]];
     case EventType::kMouseEnter: {
       int hot = ItemAt(event.point);
       if (hot != hot_) {
@@ -94,19 +135,21 @@ void ComboDropList::DoEvent(const UiEvent& event) {
       }
       return;
     }
+    case EventType::kButtonDown:
+      OnButtonDown(event.point);
+      return;
     case EventType::kButtonUp: {
-      int index = ItemAt(event.point);
+      bool dragged = dragOffset_ >= 0;
+      dragOffset_ = -1;
+      int index = dragged ? -1 : ItemAt(event.point);
       if (index < 0) return;
       combo_.CloseDropDown();
       combo_.SelectItem(index);
       return;
     }
-    case EventType::kScrollWheel: {
-      int range = std::max(0, contentHeight_ - (rect_.height() - 2));
-      scroll_ = std::clamp(scroll_ - (event.key > 0 ? kWheelStep : -kWheelStep), 0, range);
-      Invalidate();
+    case EventType::kScrollWheel:
+      SetScrollPos(scroll_ - (event.key > 0 ? 1 : -1) * combo_.itemHeight_);
       return;
-    }
     default:
       return;
   }

@@ -1,11 +1,14 @@
 // ComboDropList: the open list of a Combo, shown as the paint manager's overlay
-// (painted above the tree and hit first). It belongs to its combo and lives on the
-// main thread.
+// (painted above the tree and hit first). It lists the combo's visible items; when
+// they are taller than the combo's drop box, the list scrolls with the wheel (a row
+// a notch) and with a scroll bar at its right (drag the thumb, or click the rail
+// for a page). It belongs to its combo and lives on the main thread.
 #pragma once
 
 #include <vector>
 
 #include "ui/control.h"
+#include "ui/scroll_bar.h"
 
 namespace ui {
 
@@ -16,23 +19,35 @@ class ComboDropList : public Control {
   explicit ComboDropList(Combo& combo) : combo_(combo) {}
   std::wstring GetClass() const override { return L"ComboDropList"; }
 
-  // Places the list for the combo's current position within `client`.
+  // Places the list for the combo's current position within `client`, with the
+  // selected item in view.
   void Open(const Rect& comboRect, Size client);
-  // The item index (of the combo) at `p`; -1 when none.
+  // The item index (of the combo) at `p`; -1 when none (or on the scroll bar).
   int ItemAt(Point p) const;
-  // Where item `index` is drawn now (empty when it is not listed).
+  // Where item `index` is drawn now (empty when it is not listed); it may lie
+  // outside the list when scrolled out of view.
   Rect ItemRect(int index) const;
+  // Scrolls as little as needed to show item `index` whole.
+  void ScrollIntoView(int index);
+  // The scroll bar; its range is 0 when everything fits.
+  ScrollBar Bar() const;
+  int GetScrollPos() const { return scroll_; }
 
   void DoPaint(Painter& painter) override;
   void DoEvent(const UiEvent& event) override;
 
  private:
   std::vector<int> Listed() const;
+  Rect ListArea() const { return rect_.Deflated(Rect{1, 1, 1, 1}); }
+  void SetScrollPos(int pos);
+  void OnButtonDown(Point p);
+  void PaintItem(Painter& painter, int index, const Rect& row);
 
   Combo& combo_;
   int hot_ = -1;
   int scroll_ = 0;
   int contentHeight_ = 0;
+  int dragOffset_ = -1;  // pointer y minus thumb top while the thumb is dragged
 };
 
 }  // namespace ui

@@ -5,12 +5,12 @@
 #include "ui/paint_manager.h"
 #include "ui/painter.h"
 #include "ui/property_table.h"
+#include "ui/scroll_bar.h"
 
 namespace ui {
 
 namespace {
 
-constexpr int kDefaultScrollBarWidth = 8;
 constexpr int kWheelStep = 40;
 
 struct StackItem {
@@ -133,16 +133,7 @@ int Container::GetItemIndex(const Control* child) const {
   return -1;
 }
 
-int Container::ScrollBarWidth() const {
-  int width = kDefaultScrollBarWidth;
-  if (!manager()) return width;
-  if (const std::string* list = manager()->DefaultAttributes("vscrollbar")) {
-    for (const auto& [name, value] : ParseAttributeList(*list)) {
-      if (name == "width") ParseInt(value, &width);
-    }
-  }
-  return width;
-}
+int Container::ScrollBarWidth() const { return ScrollBar::Width(manager()); }
 
 Rect Container::InnerRect() const {
   Rect inner = rect_.Deflated(inset_);
@@ -221,22 +212,7 @@ void Container::DoPaint(Painter& painter) {
 void Container::PaintScrollBar(Painter& painter) {
   Rect track = rect_.Deflated(inset_);
   track.left = track.right - ScrollBarWidth();
-  int visible = track.height();
-  int total = visible + scrollRange_;
-  int thumbHeight = std::max(20, visible * visible / std::max(1, total));
-  int thumbTop = track.top + (visible - thumbHeight) * scrollPos_ / std::max(1, scrollRange_);
-  Rect thumb{track.left, thumbTop, track.right, thumbTop + thumbHeight};
-  std::string rail, image;
-  if (const std::string* list = manager() ? manager()->DefaultAttributes("vscrollbar") : nullptr) {
-    for (const auto& [name, value] : ParseAttributeList(*list)) {
-      if (name == "bknormalimage") rail = value;
-      if (name == "thumbnormalimage") image = value;
-    }
-  }
-  if (!rail.empty()) painter.DrawImage(track, ImageDescriptor::Parse(rail));
-  if (image.empty() || !painter.DrawImage(thumb, ImageDescriptor::Parse(image))) {
-    painter.FillRoundRect(thumb, Size{thumb.width(), thumb.width()}, Color{0x80A0A0A0u});
-  }
+  ScrollBar{track, track.height(), scrollRange_, scrollPos_}.Paint(painter, manager());
 }
 
 void Container::DoEvent(const UiEvent& event) {

@@ -50,6 +50,7 @@ bool WindowDriver::ChooseComboItem(const std::wstring& name, int index) {
   if (!combo || !Click(name) || !combo->IsDropped()) return false;
   auto* list = dynamic_cast<ComboDropList*>(window_.GetPaintManager().GetOverlay());
   if (!list) return false;
+  list->ScrollIntoView(index);
   Rect item = list->ItemRect(index);
   if (item.empty()) return false;
   return ClickAt(item.Center());
