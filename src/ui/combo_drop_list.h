@@ -35,6 +35,8 @@ class ComboDropList : public Control {
 
   void DoPaint(Painter& painter) override;
   void DoEvent(const UiEvent& event) override;
+  // The list may open over the window's caption area: its clicks choose, they do not drag.
+  bool TakesCaptionClicks() const override { return true; }
 
  private:
   std::vector<int> Listed() const;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/combo.h"
+#include "ui/paint_manager.h"
 #include "ui/window_driver.h"
 #include "ui_test_support.h"
 
@@ -16,7 +17,7 @@ using ui_test::TestWindow;
 using ui_test::UiTest;
 
 // Fifteen listed items, a hidden one among them, eight rows of 26 in a box of 210.
-constexpr const char* kLanguages = R"(<Window size="300,400"><VerticalLayout>
+constexpr const char* kLanguages = R"(<Window size="300,400" caption="0,0,0,400"><VerticalLayout>
   <Combo name="combo" height="30" dropboxsize="0,210" itemheight="26"
          itemselectedbkcolor="#FFE2F6EB" itemhotbkcolor="#FFF0FAF4">
     <ListLabelElement text=" English" selected="true"/><ListLabelElement text=" 日本語"/>
@@ -166,6 +167,17 @@ TEST_F(ComboDropListTest, OpensWithTheSelectionInViewAndFollowsTheKeys) {
   for (int i = 0; i < 15; ++i) driver.PressKey(kVkUp);
   EXPECT_EQ(combo->GetCurSel(), 0);
   EXPECT_EQ(list->GetScrollPos(), 0);
+}
+
+// The whole test window is a caption (drag) area, as the top of the installer's window is.
+TEST_F(ComboDropListTest, ItsClicksAreNotCaptionDrags) {
+  PaintManager& manager = window->GetPaintManager();
+  const Point below{150, 350};
+  EXPECT_TRUE(manager.IsCaptionAt(below));
+  ComboDropList* list = Open();
+  ASSERT_TRUE(list);
+  EXPECT_FALSE(manager.IsCaptionAt(list->ItemRect(4).Center()));
+  EXPECT_FALSE(manager.IsCaptionAt(list->Bar().Thumb().Center()));
 }
 
 TEST_F(ComboDropListTest, AShortListHasNoBar) {
