@@ -24,7 +24,8 @@ using Clock = std::chrono::steady_clock;
 
 class MainLayoutWindow : public ui::WindowImplBase {
  public:
-  MainLayoutWindow(ui::Toolkit& toolkit, ui::HostLoop& loop) : WindowImplBase(toolkit), loop_(loop) {}
+  MainLayoutWindow(ui::Toolkit& toolkit, ui::HostLoop& loop)
+      : WindowImplBase(toolkit), loop_(loop) {}
   std::wstring GetSkinFolder() override { return L"skin\\"; }
   std::wstring GetSkinFile() override { return L"InstallMainWnd.xml"; }
   void OnPaint(cairo_t* cr, const ui::Rect& dirty) override {
@@ -76,9 +77,10 @@ int main(int argc, char** argv) {
     }
     ms.push_back(std::chrono::duration<double, std::milli>(*window.painted - start).count());
   }
-  printf("first paint of InstallMainWnd.xml (%s host), %d rounds: min %.1f ms, median %.1f ms, "
-         "max %.1f ms (target < 300 ms)\n",
-         onScreen ? "GTK" : "headless", iterations, *std::min_element(ms.begin(), ms.end()),
-         Median(ms), *std::max_element(ms.begin(), ms.end()));
+  printf(
+      "first paint of InstallMainWnd.xml (%s host), %d rounds: min %.1f ms, median %.1f ms, "
+      "max %.1f ms (target < 300 ms)\n",
+      onScreen ? "GTK" : "headless", iterations, *std::min_element(ms.begin(), ms.end()),
+      Median(ms), *std::max_element(ms.begin(), ms.end()));
   return 0;
 }
