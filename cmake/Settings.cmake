@@ -18,6 +18,14 @@ set(DL_FEEDBACK_HOST "feedback.example.com" CACHE STRING "Feedback-ticket API")
 set(DL_PORTAL_DOMAIN "portal.example.com" CACHE STRING "Channel name of site 90")
 set(DL_CA_FILE "" CACHE STRING "CA file for every HTTPS request (empty: the system's)")
 set(DL_CODESIGN_TRUST_FILE "" CACHE STRING "Trust anchors for signature checks (empty: the system's)")
+# The demo product's code-signing CA is made at build time in the build folder
+# (tools/demo-product); the local preset trusts it when no trust file is named.
+set(DL_DEMO_CA_DIR ${CMAKE_BINARY_DIR}/demo-codesign)
+option(DL_TRUST_DEMO_CA "Trust the demo code-signing CA when DL_CODESIGN_TRUST_FILE is empty" OFF)
+if(DL_TRUST_DEMO_CA AND DL_CODESIGN_TRUST_FILE STREQUAL "")
+  # A normal variable over the empty cache entry: the path depends on the build folder.
+  set(DL_CODESIGN_TRUST_FILE ${DL_DEMO_CA_DIR}/ca.pem)
+endif()
 
 set(DL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${DL_SETTINGS_DIR}/build_settings.h @ONLY)

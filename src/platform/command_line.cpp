@@ -71,6 +71,10 @@ std::wstring QuoteArgument(const std::wstring& argument) {
   if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
     return argument;
   }
+  return QuotedArgument(argument);
+}
+
+std::wstring QuotedArgument(const std::wstring& argument) {
   std::wstring quoted = L"\"";
   size_t slashes = 0;
   for (wchar_t c : argument) {

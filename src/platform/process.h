@@ -6,6 +6,8 @@
 // command line was built with. The first token is the program name (quotes group,
 // backslashes are literal); every later token follows the quote/backslash rules.
 //
+// A child inherits our standard streams and no other descriptor.
+//
 // Failures are errno values (0 on success), kept as the system gave them so callers
 // can report them as decimal codes. ChildProcess owns one child; Processes and the
 // free functions are thread-safe.
@@ -25,6 +27,8 @@ std::vector<std::wstring> SplitCommandLine(const std::wstring& commandLine);
 // `argument` quoted (when needed) so that SplitCommandLine gives it back unchanged
 // as a non-first token.
 std::wstring QuoteArgument(const std::wstring& argument);
+// The same, always in double quotes.
+std::wstring QuotedArgument(const std::wstring& argument);
 
 struct SpawnRequest {
   // The program; empty: the first token of the command line. A name without '/' is

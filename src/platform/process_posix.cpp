@@ -143,16 +143,27 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 // calls are allowed.
 struct LaunchPlan {
   std::string path;
+  int descriptorLimit = 0;
   std::vector<std::string> argv, envp;
   std::string workingFolder;
   std::optional<UserIdentity> user;
 };
+
+// Only the standard streams pass to the child, whatever a library opened without
+// close-on-exec (sockets, log files, the file being downloaded). The error pipe is
+// close-on-exec already and stays usable until exec.
+void CloseDescriptorsOnExec(int descriptorLimit) {
+  if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) == 0) return;
+  for (int fd = 3; fd < descriptorLimit; ++fd)
+    fcntl(fd, F_SETFD, FD_CLOEXEC);  // kernels before 5.11
+}
 
 [[noreturn]] void RunChild(LaunchPlan& plan, char** argv, char** envp, int errorPipe) {
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);
   signal(SIGPIPE, SIG_DFL);
+  CloseDescriptorsOnExec(plan.descriptorLimit);
   bool ok = true;
   if (plan.user) {
     ok = setgroups(plan.user->groups.size(), plan.user->groups.data()) == 0 &&
@@ -291,6 +302,7 @@ int SystemProcesses::Spawn(const SpawnRequest& request, std::unique_ptr<ChildPro
   plan.workingFolder = ToNativePath(request.workingFolder);
   if (request.asLoggedOnUser) plan.user = LoggedOnUser();
   plan.envp = EnvironmentFor(plan.user);
+  plan.descriptorLimit = static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), INT_MAX));
   pid_t pid = 0;
   if (int error = Launch(plan, &pid)) return error;
   *child = std::make_unique<ChildProcess>(pid);

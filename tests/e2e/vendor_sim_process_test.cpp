@@ -2,6 +2,7 @@
 // ports against the hosts of the `local` preset in CMakePresets.json.
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <openssl/evp.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,6 +97,46 @@ TEST(VendorSimProcess, WritesItsAuthorityAndServesTheInstallerOnEachPort) {
       EXPECT_TRUE(fetched.body == installer) << url << ": " << fetched.body.size() << " bytes";
     }
   }
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
+std::string Md5Hex(const std::string& bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  char hex[2 * EVP_MAX_MD_SIZE + 1] = {};
+  for (unsigned int i = 0; i < length; ++i) snprintf(hex + 2 * i, 3, "%02x", digest[i]);
+  return hex;
+}
+
+// The text of <name> in an update-service answer.
+std::string Field(const std::string& xml, const std::string& name) {
+  size_t start = xml.find("<" + name + ">");
+  size_t end = xml.find("</" + name + ">");
+  if (start == std::string::npos || end == std::string::npos) return "(missing)";
+  start += name.size() + 2;
+  return xml.substr(start, end - start);
+}
+
+// Without --installer the local demo gets the build's signed demo installer, and the
+// product entry announces its real digest and size.
+TEST(VendorSimProcess, ServesTheDemoInstallerByDefault) {
+  testing_support::TempDir dir;
+  const std::string ca = dir.path() + "/ca.pem";
+  const std::string demo = testing_support::ReadFileBytes(vendor_sim::kDemoInstallerPath);
+  ASSERT_GT(demo.size(), 100000u) << vendor_sim::kDemoInstallerPath;
+  SimProcess sim({"--port", "0", "--ca-out", ca});
+  int port = 0;
+  std::string line = sim.Line();
+  ASSERT_EQ(std::sscanf(line.c_str(), "vendor-sim: http://127.0.0.1:%d", &port), 1) << line;
+  std::string base = "https://127.0.0.1:" + std::to_string(port);
+  Fetched installer = Fetch(base + vendor_sim::kExtraInstallerPath, Trusting(ca));
+  ASSERT_EQ(installer.code, CURLE_OK);
+  EXPECT_TRUE(installer.body == demo) << installer.body.size() << " bytes";
+  Fetched answer = Fetch(base + "/queryDownloader?SoftWareID=159", Trusting(ca));
+  ASSERT_EQ(answer.code, CURLE_OK);
+  EXPECT_EQ(Field(answer.body, "Md5"), Md5Hex(demo));
+  EXPECT_EQ(Field(answer.body, "Filesize"), std::to_string(demo.size()));
   EXPECT_EQ(sim.Stop(), 0);
 }
 

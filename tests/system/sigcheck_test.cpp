@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "build_settings.h"
 #include "support/signing_fixture.h"
 #include "system_test_support.h"
 
@@ -50,6 +51,43 @@ TEST_F(SigcheckTest, ExitCodeFollowsTheVerdict) {
   EXPECT_EQ(Sigcheck("--ca", &out), 2);
   EXPECT_EQ(Sigcheck("a b", &out), 2);
   EXPECT_EQ(Sigcheck("--ca /nonexistent/ca.pem '" + signedPe + "'", &out), 2);
+}
+
+// The demo product's installers, signed at build time with the demo CA.
+TEST_F(SigcheckTest, AcceptsTheSignedDemoInstallerOnlyWithTheDemoCa) {
+  std::string tampered = dir_.path() + "/tampered.exe";
+  std::string bytes = SigningFixture::ReadFile(DL_DEMO_INSTALLER);
+  ASSERT_GT(bytes.size(), 4096u);
+  bytes[bytes.size() / 2] ^= 1;
+  ASSERT_TRUE(SigningFixture::WriteFile(tampered, bytes));
+  std::string demoCa = "--ca '" + std::string(DL_DEMO_CA_FILE) + "' ";
+  struct Case {
+    std::string arguments;
+    int exitCode;
+    std::string message;
+  } cases[] = {
+      {demoCa + "'" DL_DEMO_INSTALLER "'", 0, "is signed and the signature was verified."},
+      {demoCa + "'" DL_DEMO_UNSIGNED_INSTALLER "'", 1, "is not signed."},
+      {demoCa + "'" + tampered + "'", 1, "Error is: 0x80096010."},
+      // Another authority does not vouch for it.
+      {"--ca '" + fixture_.caFile() + "' '" DL_DEMO_INSTALLER "'", 1, "Error is: 0x800b0109."},
+  };
+  ASSERT_TRUE(fixture_.ok());
+  for (const Case& c : cases) {
+    std::string out;
+    EXPECT_EQ(Sigcheck(c.arguments, &out), c.exitCode) << c.arguments;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+// The local build trusts the demo CA through its code-signing trust setting.
+TEST_F(SigcheckTest, TheLocalBuildTrustsTheDemoCa) {
+  if (std::string(settings::kCodesignTrustFile) != DL_DEMO_CA_FILE) {
+    GTEST_SKIP() << "this build does not trust the demo CA";
+  }
+  std::string out;
+  EXPECT_EQ(Sigcheck("'" DL_DEMO_INSTALLER "'", &out), 0) << out;
+  EXPECT_EQ(Sigcheck("'" DL_DEMO_UNSIGNED_INSTALLER "'", &out), 1) << out;
 }
 
 }  // namespace

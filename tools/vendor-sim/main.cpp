@@ -3,7 +3,8 @@
 //   vendor-sim [--port N]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]
 //
 // Each port speaks both HTTP and HTTPS; without --port the stand-in listens on the
-// ports of the build's `local` preset. Prints one line per port with its two base
+// ports of the build's `local` preset; without --installer it serves the build's
+// signed demo installer (tools/demo-product). Prints one line per port with its two base
 // addresses, then serves until SIGINT or SIGTERM.
 #include <signal.h>
 

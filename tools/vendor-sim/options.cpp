@@ -4,6 +4,9 @@
 #include <cstring>
 
 namespace vendor_sim {
+
+const char kDemoInstallerPath[] = DL_DEMO_INSTALLER;
+
 namespace {
 
 bool ParsePort(const char* text, int* port) {
@@ -18,6 +21,7 @@ bool ParsePort(const char* text, int* port) {
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
   std::vector<int> ports;
+  options->installerPath = kDemoInstallerPath;
   for (int i = 1; i < argc; ++i) {
     const char* name = argv[i];
     if (i + 1 >= argc) {

@@ -27,8 +27,12 @@ struct Options {
   std::string installerPath;
 };
 
+// The demo product's signed installer in the build folder (tools/demo-product).
+extern const char kDemoInstallerPath[];
+
 // Parses "[--port N]... --data-dir DIR --ca-out FILE --installer FILE". Without any
-// --port the stand-in listens on kLocalPresetPorts. False (with a message in *error)
+// --port the stand-in listens on kLocalPresetPorts; without --installer it serves
+// kDemoInstallerPath ("--installer ''" serves none). False (with a message in *error)
 // on an unknown option or a bad value.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 

@@ -1,0 +1,48 @@
+#include "Common/flow/installer_command_line.h"
+
+#include <cwchar>
+
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace flow {
+namespace {
+
+// The folder with exactly one trailing separator.
+std::wstring FolderWithSeparator(std::wstring folder) {
+  while (!folder.empty() && folder.back() == platform::kPathSeparator) folder.pop_back();
+  return folder + platform::kPathSeparator;
+}
+
+}  // namespace
+
+std::wstring SetupLogName(const std::wstring& softwareName, const LocalTime& time) {
+  wchar_t stamp[64];
+  swprintf(stamp, 64, L"_Setup_%.4d%.2d%.2d%.2d%.2d%.2d.log", time.year, time.month, time.day,
+           time.hour, time.minute, time.second);
+  return softwareName + stamp;
+}
+
+std::wstring TrackingIdOf(const std::wstring& programPath) {
+  std::wstring name = programPath.substr(programPath.rfind(platform::kPathSeparator) + 1);
+  return name.find(L'_') == std::wstring::npos ? L"" : name;
+}
+
+InstallerCommandLineStatus BuildInstallerCommandLine(const InstallerCommandLineInput& input,
+                                                     std::wstring* commandLine) {
+  if (input.installFolder.find(L'"') != std::wstring::npos) {
+    return InstallerCommandLineStatus::kQuoteInFolder;
+  }
+  std::wstring line = L" /VERYSILENT /SP- /NORESTART /DIR=\"" +
+                      FolderWithSeparator(input.installFolder) + L"\" /LANG=" + input.languageCode;
+  if (!input.tempFolder.empty()) {
+    line += L" /LOG=" + platform::QuotedArgument(input.tempFolder + input.setupLogName);
+  }
+  line += L" /sptrack " +
+          (input.trackingId.empty() ? L"null" : platform::QuoteArgument(input.trackingId));
+  if (line.size() >= kInstallerCommandLineBuffer) return InstallerCommandLineStatus::kTooLong;
+  *commandLine = line;
+  return InstallerCommandLineStatus::kBuilt;
+}
+
+}  // namespace flow
