@@ -164,6 +164,8 @@ TEST_F(InstallerRunTest, InstallerReceivesExactlyTheFolderLanguageLogAndTracking
     std::string product = dir_.path() + c.received + "VelmoraScreenRecorder.exe";
     EXPECT_TRUE(Has(lines, "Installed: " + fs::path(product).lexically_normal().string()));
     EXPECT_EQ(access(product.c_str(), X_OK), 0) << product;
+    EXPECT_TRUE(testing_support::ReadFileBytes(product) ==
+                testing_support::ReadFileBytes(DL_DEMO_PRODUCT));
   }
 }
 
