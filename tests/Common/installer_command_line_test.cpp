@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -88,6 +89,7 @@ class InstallerRunTest : public ::testing::Test {
     fs::copy_file(DL_DEMO_INSTALLER, installer_);
     fs::permissions(installer_, fs::perms(0644));  // as downloaded
   }
+  void TearDown() override { unsetenv("VELMORA_SETUP_TEST"); }
 
   // Runs the installer with `commandLine`; its exit code (-1 when it did not end).
   int Run(const std::wstring& commandLine) {
@@ -207,6 +209,35 @@ TEST_F(InstallerRunTest, BadCommandLineEndsNonZeroWithALogLine) {
     EXPECT_TRUE(Has(LogLines(log), "Bad command line: " + c.problem));
   }
   EXPECT_FALSE(fs::exists(dir_.path() + "/product"));
+}
+
+// The misbehaving installers the worker's failure paths are tested with.
+TEST_F(InstallerRunTest, MisbehavesOnRequest) {
+  std::string log = dir_.path() + "/tmp/setup.log";
+  std::wstring line = L" /VERYSILENT /SP- /NORESTART /DIR=\"" + FromNativePath(dir_.path()) +
+                      L"/product/\" /LANG=en /LOG=\"" + FromNativePath(log) + L"\" /sptrack null";
+  struct Case {
+    const char* mode;
+    int exitCode;
+    bool installed;
+  } cases[] = {{"fail", 3, false}, {"crash", 128 + SIGABRT, false}, {"delay:200", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    setenv("VELMORA_SETUP_TEST", c.mode, 1);
+    EXPECT_EQ(Run(line), c.exitCode);
+    EXPECT_EQ(fs::exists(dir_.path() + "/product/VelmoraScreenRecorder.exe"), c.installed);
+  }
+
+  setenv("VELMORA_SETUP_TEST", "hang", 1);
+  platform::SpawnRequest request;
+  request.application = FromNativePath(installer_);
+  request.commandLine = line;
+  request.makeExecutable = true;
+  std::unique_ptr<ChildProcess> child;
+  ASSERT_EQ(processes_.Spawn(request, &child), 0);
+  EXPECT_EQ(child->Wait(300), ChildProcess::WaitResult::kTimedOut);
+  kill(child->pid(), SIGKILL);
+  EXPECT_EQ(child->Wait(10000), ChildProcess::WaitResult::kExited);
 }
 
 }  // namespace

@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   GtkWidget* title = gtk_label_new(nullptr);
   gtk_label_set_markup(GTK_LABEL(title), "<big><b>Velmora Screen Recorder</b></big>");
   GtkWidget* where = gtk_label_new(("Demo product, running from\n" + OwnPath()).c_str());
-  gtk_label_set_selectable(GTK_LABEL(where), TRUE);
+  gtk_label_set_justify(GTK_LABEL(where), GTK_JUSTIFY_CENTER);
   GtkWidget* close = gtk_button_new_with_label("Close");
   g_signal_connect_swapped(close, "clicked", G_CALLBACK(gtk_widget_destroy), window);
   gtk_box_pack_start(GTK_BOX(box), title, FALSE, FALSE, 0);
