@@ -174,18 +174,18 @@ std::optional<std::string> CConfigure::fetchDownloadInfoXml(bool sync) {
   LOG(INFO) << " GetDownloaderInfo(" << mode << ")...";
 
   std::string body;
-  platform::Clock& clock = services_.env->clock();
+  platform::Clock& clock = services_.engine->env.clock();
   uint32_t begin = clock.TickCount();
   CURLcode result;
   {
-    CLibcurlTool tool(services_.curl);
+    CLibcurlTool tool(services_.engine->curl);
     result = tool.httpGetString(address.url, &body, false);
   }
   uint32_t elapsedMs = clock.TickCount() - begin;
   LOG(INFO) << " GetDownloaderInfo(" << mode << ", " << address.regionTag << ") return "
             << static_cast<int>(result);
-  services_.events->TrackEvent("Other", sync ? "SyncGetCbsTime" : "AsyncGetCbsTime",
-                               std::to_string(static_cast<int>(elapsedMs / 1000)), false);
+  services_.engine->events.TrackEvent("Other", sync ? "SyncGetCbsTime" : "AsyncGetCbsTime",
+                                      std::to_string(static_cast<int>(elapsedMs / 1000)), false);
   return CutDownloaderElement(body);
 }
 

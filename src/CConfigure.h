@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_context.h"
 #include "engine/label_source.h"
 #include "engine/libcurl_tool.h"
 #include "engine/system_probe.h"
@@ -34,13 +35,12 @@ enum ConfigSource : int32_t {
   LayoutFile = 2,     // the configuration file of the skin archive
 };
 
-// What the record's network calls use.
+// What the record's network calls use: the services it shares with the engine (not
+// owned, must outlive the record), the machine facts and the update-service hosts.
 struct ConfigureServices {
-  platform::Env* env = nullptr;
-  EventTracker* events = nullptr;
+  const EngineContext* engine = nullptr;
   SystemProbe* system = nullptr;
   UpdateHosts hosts;
-  CurlSettings curl;
 };
 
 // A URL of the vendor's CDN: it contains "cdn." or "dl." anywhere (case-sensitive).

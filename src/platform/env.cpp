@@ -20,6 +20,8 @@ EnvParts Env::SystemParts() {
   parts.resources = std::make_unique<Resources>(Resources::LinkedTable());
   parts.display = std::make_unique<HeadlessDisplay>();
   parts.processes = std::make_unique<SystemProcesses>();
+  parts.network = std::make_unique<SystemNetworkProbe>();
+  parts.hardwareIds = std::make_unique<SystemHardwareIds>();
   return parts;
 }
 

@@ -11,6 +11,8 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_system.h"
+#include "platform/hardware_ids.h"
+#include "platform/network_probe.h"
 #include "platform/os_info.h"
 #include "platform/process.h"
 #include "platform/registry_store.h"
@@ -26,6 +28,8 @@ struct EnvParts {
   std::unique_ptr<Resources> resources;
   std::unique_ptr<Display> display;
   std::unique_ptr<Processes> processes;
+  std::unique_ptr<NetworkProbe> network;
+  std::unique_ptr<HardwareIds> hardwareIds;
 };
 
 class Env {
@@ -46,6 +50,8 @@ class Env {
   const Resources& resources() const { return *parts_.resources; }
   Display& display() const { return *parts_.display; }
   Processes& processes() const { return *parts_.processes; }
+  NetworkProbe& network() const { return *parts_.network; }
+  HardwareIds& hardwareIds() const { return *parts_.hardwareIds; }
 
   // The window host replaces the headless display with the real monitor's.
   void SetDisplay(std::unique_ptr<Display> display);

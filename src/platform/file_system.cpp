@@ -226,6 +226,18 @@ bool FileSystem::ReadFile(const std::wstring& path, std::string* bytes) const {
   return ok;
 }
 
+bool FileSystem::AppendFile(const std::wstring& path, std::string_view bytes) const {
+  if (path.empty()) return false;
+  int fd = open(ToNativePath(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  ssize_t n;
+  do {
+    n = write(fd, bytes.data(), bytes.size());
+  } while (n < 0 && errno == EINTR);
+  close(fd);
+  return n == static_cast<ssize_t>(bytes.size());
+}
+
 bool FileSystem::WriteFileAtomic(const std::wstring& path, std::string_view bytes) const {
   return WriteFileAtomic(path, [bytes](FILE* out) {
     return fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();

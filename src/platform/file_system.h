@@ -9,6 +9,7 @@
 //         owned by us with no group/other access);
 //   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop.
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
+// Reading and appending are virtual so that a test Env can make them fail.
 #pragma once
 
 #include <cstdint>
@@ -30,6 +31,7 @@ struct KnownFolders {
 class FileSystem {
  public:
   explicit FileSystem(KnownFolders folders);
+  virtual ~FileSystem() = default;
   static KnownFolders SystemKnownFolders();
   // The user's home folder: $HOME, else the password database's entry; empty when unknown.
   static std::wstring HomeDir();
@@ -58,7 +60,10 @@ class FileSystem {
   // Names of the entries of `folder` in listing order (no "." or ".."), files and folders.
   std::vector<std::wstring> ListFolder(const std::wstring& folder) const;
   // Whole file as bytes; false when it cannot be read.
-  bool ReadFile(const std::wstring& path, std::string* bytes) const;
+  virtual bool ReadFile(const std::wstring& path, std::string* bytes) const;
+  // Appends `bytes` to `path` (created when missing) in one write, so appends from
+  // several threads or processes do not interleave; false when nothing was written.
+  virtual bool AppendFile(const std::wstring& path, std::string_view bytes) const;
   // Writes atomically (temp file, fsync, rename); false on any failure, the old file kept.
   bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) const;
   // The same with the content streamed by `write` (false from it, or any stream

@@ -1,18 +1,18 @@
 #include "telemetry/proxy_file.h"
 
-#include <cstdio>
-
-#include "platform/paths.h"
+#include <cctype>
 
 namespace telemetry {
 
-std::string ReadProxyFile(const std::wstring& path) {
-  FILE* file = std::fopen(platform::ToNativePath(path).c_str(), "r");
-  if (!file) return {};
-  char word[255] = {};
-  if (std::fscanf(file, "%254s", word) != 1) word[0] = '\0';
-  std::fclose(file);
-  return word;
+std::string ReadProxyFile(const platform::FileSystem& files, const std::wstring& path) {
+  std::string text;
+  if (!files.ReadFile(path, &text)) return {};
+  auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  size_t start = 0;
+  while (start < text.size() && blank(text[start])) ++start;
+  size_t end = start;
+  while (end < text.size() && end - start < 254 && !blank(text[end]) && text[end] != '\0') ++end;
+  return text.substr(start, end - start);
 }
 
 }  // namespace telemetry

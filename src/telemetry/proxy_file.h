@@ -4,10 +4,12 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace telemetry {
 
 // The first whitespace-delimited word of `path`, at most 254 characters of it;
 // empty when the file is missing, unreadable or blank.
-std::string ReadProxyFile(const std::wstring& path);
+std::string ReadProxyFile(const platform::FileSystem& files, const std::wstring& path);
 
 }  // namespace telemetry

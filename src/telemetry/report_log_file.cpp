@@ -7,8 +7,9 @@
 
 namespace telemetry {
 
-ReportLogFile::ReportLogFile(platform::Clock& clock, std::wstring path)
-    : clock_(clock), path_(std::move(path)) {}
+ReportLogFile::ReportLogFile(platform::Clock& clock, const platform::FileSystem& files,
+                             std::wstring path)
+    : clock_(clock), files_(files), path_(std::move(path)) {}
 
 std::wstring ReportLogFile::PathBeside(const std::wstring& executableDir) {
   return platform::JoinPath(platform::JoinPath(executableDir, L"Logs"), L"weblog.log");
@@ -24,12 +25,7 @@ void ReportLogFile::Append(const char* format, ...) {
   char message[1024];
   std::vsnprintf(message, sizeof(message), format, args);
   va_end(args);
-  std::string line = std::string(stamp) + message;
-  // One write per message, so appends from several threads do not interleave.
-  FILE* file = std::fopen(platform::ToNativePath(path_).c_str(), "a");
-  if (!file) return;
-  std::fwrite(line.data(), 1, line.size(), file);
-  std::fclose(file);
+  files_.AppendFile(path_, std::string(stamp) + message);
 }
 
 }  // namespace telemetry

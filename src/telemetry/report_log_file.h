@@ -8,12 +8,13 @@
 #include <string>
 
 #include "platform/clock.h"
+#include "platform/file_system.h"
 
 namespace telemetry {
 
 class ReportLogFile {
  public:
-  ReportLogFile(platform::Clock& clock, std::wstring path);
+  ReportLogFile(platform::Clock& clock, const platform::FileSystem& files, std::wstring path);
   // The file for an executable in `executableDir`.
   static std::wstring PathBeside(const std::wstring& executableDir);
 
@@ -21,6 +22,7 @@ class ReportLogFile {
 
  private:
   platform::Clock& clock_;
+  const platform::FileSystem& files_;
   std::wstring path_;
 };
 

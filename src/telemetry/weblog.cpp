@@ -33,7 +33,7 @@ WebLog::WebLog(platform::Env& env, platform::HardwareIds& ids, WebLogConfig conf
       workingDirectory_(config_.workingDirectory.empty() ? CurrentDirectory()
                                                          : config_.workingDirectory),
       createdTick_(env.clock().TickCount()),
-      reportLog_(env.clock(), ReportLogFile::PathBeside(env.files().ExecutableDir())),
+      reportLog_(env.clock(), env.files(), ReportLogFile::PathBeside(env.files().ExecutableDir())),
       postClient_(reportLog_, CookieFile(), config_.caFile),
       serviceBase_(config_.userLogBase) {}
 
@@ -47,7 +47,9 @@ std::wstring WebLog::CookieFile() const {
   return platform::JoinPath(env_.files().ExecutableDir(), L"cloud");
 }
 
-std::string WebLog::ProxyOverride() const { return ReadProxyFile(WorkingFile(L"proxy.txt")); }
+std::string WebLog::ProxyOverride() const {
+  return ReadProxyFile(env_.files(), WorkingFile(L"proxy.txt"));
+}
 
 int WebLog::HttpGetOnce(const std::string& url, std::string* answer) {
   HttpGetOptions options;

@@ -8,20 +8,11 @@
 #include "telemetry/weblog.h"
 
 namespace telemetry {
-namespace {
-
-platform::HardwareIds& SystemIds() {
-  // Never destroyed: services may still use it while the process exits.
-  static auto* ids = new platform::SystemHardwareIds;
-  return *ids;
-}
-
-}  // namespace
-
 IWebLog* CreateWebLog() {
   // Callers across the C interface get null, never an exception.
   try {
-    return new WebLog(platform::Env::Default(), SystemIds(), WebLogConfig::FromBuildSettings());
+    platform::Env& env = platform::Env::Default();
+    return new WebLog(env, env.hardwareIds(), WebLogConfig::FromBuildSettings());
   } catch (const std::bad_alloc&) {
     return nullptr;
   }

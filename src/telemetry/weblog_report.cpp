@@ -1,7 +1,4 @@
 // The JSON analytics record (WebLog, part 4).
-#include <cstdio>
-
-#include "platform/paths.h"
 #include "platform/windows_version.h"
 #include "telemetry/client_id.h"
 #include "telemetry/soft_data_report.h"
@@ -11,11 +8,8 @@ namespace telemetry {
 
 bool WebLog::HasTestMarker() const {
   std::wstring marker = WorkingFile(L"test");
-  if (env_.files().IsDirectory(marker)) return false;
-  FILE* file = std::fopen(platform::ToNativePath(marker).c_str(), "r");
-  if (!file) return false;
-  std::fclose(file);
-  return true;
+  std::string content;
+  return !env_.files().IsDirectory(marker) && env_.files().ReadFile(marker, &content);
 }
 
 int WebLog::SoftDataReport(const char* jsonText) {

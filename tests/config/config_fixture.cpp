@@ -129,11 +129,9 @@ ConfigTest::ConfigTest() = default;
 
 ConfigureServices ConfigTest::Services(const UpdateHosts& hosts) {
   ConfigureServices services;
-  services.env = &env_.env();
-  services.events = &events_;
+  services.engine = &engine_;
   services.system = &system_;
   services.hosts = hosts;
-  services.curl = sim_.Curl();
   return services;
 }
 

@@ -105,6 +105,7 @@ class ConfigTest : public ::testing::Test {
   FakeSystemProbe system_;
   LogCapture log_;
   UpdateSim sim_;
+  const EngineContext engine_{env_.env(), events_, sim_.Curl()};
 };
 
 // The configuration file of this build (the generated configure/configure.xml).

@@ -131,8 +131,9 @@ TEST_F(CrossEndTest, DataFileGivesAStatusPerId) {
   UpdateSim sim(data.path());
   auto check = [&](const std::wstring& name) {
     InstallWindowState window;
+    const EngineContext engine{env_.env(), events_, sim.Curl()};
     ConfigureServices services = Services(sim.HttpsHosts());
-    services.curl = sim.Curl();
+    services.engine = &engine;
     CConfigure config(159, 1033, 10, services);
     VerifyCrossEndId(config, window, name);
     return window.packageSuffix.load();

@@ -116,8 +116,9 @@ TEST_F(DownloadInfoQueryTest, TimingEventCountsWholeSeconds) {
   platform::EnvParts parts = platform::Env::SystemParts();
   parts.clock = std::make_unique<SteppingClock>();
   platform::Env env(std::move(parts));
+  const EngineContext engine{env, events_, sim_.Curl()};
   ConfigureServices services = Services(sim_.HttpsHosts());
-  services.env = &env;
+  services.engine = &engine;
   CConfigure config(159, 1033, 10, services);
   config.getDownloadInfoXml(true);
   ASSERT_EQ(events_.events().size(), 1u);

@@ -138,6 +138,17 @@ TEST_F(FileSystemTest, FailedWritesAndReadsKeepWhatWasThere) {
   EXPECT_EQ(read, "unchanged");
 }
 
+TEST_F(FileSystemTest, AppendsCreateTheFileAndKeepEarlierLines) {
+  EXPECT_TRUE(files_->AppendFile(Path("log.txt"), "one\n"));
+  EXPECT_TRUE(files_->AppendFile(Path("log.txt"), "two\n"));
+  std::string content;
+  ASSERT_TRUE(files_->ReadFile(Path("log.txt"), &content));
+  EXPECT_EQ(content, "one\ntwo\n");
+  EXPECT_FALSE(files_->AppendFile(Path("no/such/folder/log.txt"), "x"));
+  files_->CreateDirectories(Path("folder"));
+  EXPECT_FALSE(files_->AppendFile(Path("folder"), "x"));
+}
+
 TEST_F(FileSystemTest, PrivateTempFolderIsCreatedOwnerOnly) {
   std::wstring temp = files_->UserTempDir();
   ASSERT_EQ(temp, Path("temp/private"));

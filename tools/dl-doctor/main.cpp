@@ -152,7 +152,8 @@ int main(int argc, char** argv) {
   }
   PrintingTracker events;
   SystemInfoProbe system(env);
-  ConfigureServices services{&env, &events, &system, options.hosts, options.curl};
+  const EngineContext context{env, events, options.curl};
+  ConfigureServices services{&context, &system, options.hosts};
   CConfigure config(LabelNumber(*labels, L"Downloader_id"), LabelNumber(*labels, L"Language_id"),
                     LabelNumber(*labels, L"Site_id"), services);
   std::cout << "update service: " << options.hosts.primary << " (regional "
@@ -165,7 +166,7 @@ int main(int argc, char** argv) {
             << (config.loadSource == UpdateService ? "update service" : "configuration file")
             << std::endl;
   std::wstring url = ChooseUrl(config, *labels, system);
-  PrintRemoteSize(EngineContext{env, events, options.curl}, url, events);
+  PrintRemoteSize(context, url, events);
   PrintCrossEnd(config, options.fileName);
   return url.empty() ? 1 : 0;
 }

@@ -16,7 +16,6 @@
 #include "engine/CConfigure.h"
 #include "engine/download_impl.h"
 #include "platform/diag_log.h"
-#include "platform/network_probe.h"
 #include "platform/paths.h"
 #include "terminal_progress.h"
 
@@ -87,13 +86,12 @@ int main(int argc, char** argv) {
   ConfigureLog(options.log);
 
   LogTracker tracker;
-  platform::SystemNetworkProbe probe;
   CurlSettings curl;
   if (!options.ca.empty()) curl.caFile = options.ca;
   EngineContext context{platform::Env::Default(), tracker, curl};
   DownloadLimits limits;
   limits.isCdnSource = isCdnUrl;
-  CDownLoadImpl facade(context, probe, limits);
+  CDownLoadImpl facade(context, context.env.network(), limits);
   TerminalProgress progress(stdout, isatty(STDOUT_FILENO) == 1);
   facade.setProgressReceiver(&progress);
   std::wstring path = platform::FromAnsi(options.path);

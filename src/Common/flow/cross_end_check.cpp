@@ -37,7 +37,7 @@ void AskService(CConfigure& config, InstallWindowState& window, const std::wstri
   std::string body;
   CURLcode result;
   {
-    CLibcurlTool tool(services.curl);
+    CLibcurlTool tool(services.engine->curl);
     LOG(INFO) << " Verify CEI step2";
     result = tool.httpGetString(address, &body, true);
     LOG(INFO) << " Verify CEI step3: " << static_cast<int>(result);
@@ -84,7 +84,7 @@ std::optional<long> CrossEndStatus(const std::string& body) {
 
 int VerifyCrossEndId(CConfigure& config, InstallWindowState& window,
                      const std::wstring& executablePath) {
-  config.services().env->clock().SleepMs(kStartDelayMs);
+  config.services().engine->env.clock().SleepMs(kStartDelayMs);
   LOG(INFO) << " Verify CEI step1";
   std::optional<std::wstring> id = CrossEndIdFromFileName(FileNameOf(executablePath));
   if (id) {

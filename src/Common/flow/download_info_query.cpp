@@ -71,7 +71,7 @@ CompanionIds CompanionSoftwareIds(int downloaderId) {
 }
 
 int AsyncGetCbsInfo(CConfigure& config, InstallWindowState& window) {
-  config.services().env->clock().SleepMs(kStartDelayMs);
+  config.services().engine->env.clock().SleepMs(kStartDelayMs);
   std::optional<std::string> element = config.fetchDownloadInfoXml(false);
   std::lock_guard<std::recursive_mutex> lock(config.mutex);
   if (window.installStarted) {
@@ -85,7 +85,7 @@ int AsyncGetCbsInfo(CConfigure& config, InstallWindowState& window) {
 
 int GetSubProgramInfo(CConfigure& config, InstallWindowState& window) {
   const ConfigureServices& services = config.services();
-  services.env->clock().SleepMs(kStartDelayMs);
+  services.engine->env.clock().SleepMs(kStartDelayMs);
   int downloaderId;
   {
     std::lock_guard<std::recursive_mutex> lock(config.mutex);
@@ -98,7 +98,7 @@ int GetSubProgramInfo(CConfigure& config, InstallWindowState& window) {
   bool wow64 = services.system->isWow64();
   const std::string addresses[] = {MakeCompanionInfoAddress(services.hosts, wow64, ids.first),
                                    MakeCompanionInfoAddress(services.hosts, wow64, ids.second)};
-  CLibcurlTool tool(services.curl);
+  CLibcurlTool tool(services.engine->curl);
   {
     std::lock_guard<std::mutex> lock(window.companionMutex);
     window.companionUrls.clear();

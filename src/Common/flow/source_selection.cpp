@@ -30,7 +30,7 @@ SourceSelection::SourceSelection(CConfigure& config, const LabelSource& configFi
 
 std::wstring SourceSelection::getCnetDownloadUrl() {
   if (config_.Cnet_download_url.empty()) return std::wstring();
-  CLibcurlTool tool(config_.services().curl);
+  CLibcurlTool tool(config_.services().engine->curl);
   std::string page;
   tool.httpGetContent(platform::ToAnsi(config_.Cnet_download_url), 0, kPortalPageLimit, &page);
   std::string url = PortalUrlFromPage(std::move(page));
@@ -62,7 +62,7 @@ std::wstring SourceSelection::checkRemotePath(std::vector<std::wstring> list, in
 }
 
 std::wstring SourceSelection::check64BitLink(const std::wstring& url) {
-  CLibcurlTool tool(config_.services().curl);
+  CLibcurlTool tool(config_.services().engine->curl);
   std::string header;
   long status = 0;
   CURLcode result = tool.httpGetHeader(platform::ToAnsi(url), &header, &status);
@@ -74,7 +74,7 @@ std::wstring SourceSelection::check64BitLink(const std::wstring& url) {
     std::wstring candidate;
     if (configFile_.labelText(label, &candidate) && !candidate.empty() && !isCdnUrl(candidate)) {
       LOG(INFO) << " UrlUsed change to: " << platform::ToUtf8(candidate);
-      config_.services().events->TrackEvent("Download", "64PC32Link", "", false);
+      config_.services().engine->events.TrackEvent("Download", "64PC32Link", "", false);
       return candidate;
     }
   }
@@ -97,8 +97,8 @@ std::wstring SourceSelection::uninstallKey() const {
 
 bool SourceSelection::readUninstallValue(const std::wstring& name, std::string* text) {
   std::wstring value;
-  if (config_.services().env->registry().ReadString(platform::Hive::kLocalMachine, uninstallKey(),
-                                                    name, &value) != platform::kRegOk) {
+  if (config_.services().engine->env.registry().ReadString(
+          platform::Hive::kLocalMachine, uninstallKey(), name, &value) != platform::kRegOk) {
     return false;
   }
   std::string narrow = platform::ToAnsi(value);
@@ -108,7 +108,7 @@ bool SourceSelection::readUninstallValue(const std::wstring& name, std::string* 
 }
 
 bool SourceSelection::writeUninstallValue(const std::wstring& name, const std::string& text) {
-  return config_.services().env->registry().WriteString(
+  return config_.services().engine->env.registry().WriteString(
              platform::Hive::kLocalMachine, uninstallKey(), name, platform::FromAnsi(text)) ==
          platform::kRegOk;
 }
