@@ -58,5 +58,17 @@ TEST(DlDoctor, PrintsWhatTheInstallerWouldDoForTheShippedProduct) {
 
 TEST(DlDoctor, RejectsUnknownOptions) { EXPECT_EQ(RunDoctor("--bogus").exitCode, 2); }
 
+TEST(DlDoctor, AnswersHelpAndRefusesUnknownOptionsWithItsUsage) {
+  const char* usage = "usage: dl-doctor [--update-host HOST]";
+  DoctorRun help = RunDoctor("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.output.find(usage), std::string::npos) << help.output;
+  for (const char* arguments : {"--bogus", "-x", "a b", "--ca"}) {
+    DoctorRun run = RunDoctor(arguments);
+    EXPECT_EQ(run.exitCode, 2) << arguments;
+    EXPECT_NE(run.output.find(usage), std::string::npos) << arguments << "\n" << run.output;
+  }
+}
+
 }  // namespace
 }  // namespace config_test

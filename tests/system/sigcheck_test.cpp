@@ -50,6 +50,9 @@ TEST_F(SigcheckTest, ExitCodeFollowsTheVerdict) {
   EXPECT_EQ(Sigcheck("", &out), 2);
   EXPECT_EQ(Sigcheck("--ca", &out), 2);
   EXPECT_EQ(Sigcheck("a b", &out), 2);
+  EXPECT_EQ(Sigcheck("--bogus '" + signedPe + "'", &out), 2);
+  EXPECT_EQ(Sigcheck("--help", &out), 0);
+  EXPECT_NE(out.find("usage: sigcheck [--ca FILE] FILE"), std::string::npos) << out;
   EXPECT_EQ(Sigcheck("--ca /nonexistent/ca.pem '" + signedPe + "'", &out), 2);
 }
 

@@ -9,7 +9,8 @@
 // The hosts default to this build's settings; the options point the check at a
 // staging service or a stand-in instead. Exit 0 when a URL was chosen, 1 when none
 // was, 2 on a usage error.
-#include <cstring>
+#include <getopt.h>
+
 #include <iostream>
 #include <mutex>
 #include <string>
@@ -34,23 +35,37 @@ struct DoctorOptions {
   std::wstring fileName;
 };
 
-bool ParseArguments(int argc, char** argv, DoctorOptions* options) {
-  for (int i = 1; i < argc; ++i) {
-    const char* arg = argv[i];
-    bool hasValue = i + 1 < argc;
-    if (std::strcmp(arg, "--update-host") == 0 && hasValue) {
-      options->hosts.primary = argv[++i];
-    } else if (std::strcmp(arg, "--regional-host") == 0 && hasValue) {
-      options->hosts.regional = argv[++i];
-    } else if (std::strcmp(arg, "--ca") == 0 && hasValue) {
-      options->curl.caFile = argv[++i];
-    } else if (arg[0] != '-' && options->fileName.empty()) {
-      options->fileName = platform::FromAnsi(arg);
-    } else {
-      return false;
+constexpr char kUsage[] =
+    "usage: dl-doctor [--update-host HOST] [--regional-host HOST] [--ca FILE] [FILE_NAME]\n";
+
+enum class Parsed { kRun, kHelp, kUsageError };
+
+Parsed ParseArguments(int argc, char** argv, DoctorOptions* options) {
+  static const option kOptions[] = {{"update-host", required_argument, nullptr, 'u'},
+                                    {"regional-host", required_argument, nullptr, 'r'},
+                                    {"ca", required_argument, nullptr, 'c'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {}};
+  for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    switch (opt) {
+      case 'u':
+        options->hosts.primary = optarg;
+        break;
+      case 'r':
+        options->hosts.regional = optarg;
+        break;
+      case 'c':
+        options->curl.caFile = optarg;
+        break;
+      case 'h':
+        return Parsed::kHelp;
+      default:
+        return Parsed::kUsageError;
     }
   }
-  return true;
+  if (argc - optind > 1) return Parsed::kUsageError;
+  if (optind < argc) options->fileName = platform::FromAnsi(argv[optind]);
+  return Parsed::kRun;
 }
 
 // Events are printed as they are sent; the CDN cache status is kept for the summary.
@@ -138,11 +153,15 @@ void PrintRemoteSize(const EngineContext& context, const std::wstring& url,
 
 int main(int argc, char** argv) {
   DoctorOptions options;
-  if (!ParseArguments(argc, argv, &options)) {
-    std::cerr << "usage: dl-doctor [--update-host HOST] [--regional-host HOST] [--ca FILE] "
-                 "[FILE_NAME]"
-              << std::endl;
-    return 2;
+  switch (ParseArguments(argc, argv, &options)) {
+    case Parsed::kHelp:
+      std::cout << kUsage;
+      return 0;
+    case Parsed::kUsageError:
+      std::cerr << kUsage;
+      return 2;
+    case Parsed::kRun:
+      break;
   }
   platform::Env& env = platform::Env::Default();
   std::unique_ptr<ConfigureFileLabels> labels = ConfigureFileLabels::FromSkin(env.resources());

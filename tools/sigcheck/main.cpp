@@ -3,8 +3,9 @@
 // Checks the embedded signature of FILE against the build's trust anchors (or the
 // certificates of --ca FILE) and prints the verification log line. Exit 0 for a valid
 // signature, 1 for any other verdict, 2 for a usage error or an unreadable CA file.
+#include <getopt.h>
+
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "platform/code_page.h"
@@ -14,8 +15,10 @@
 
 namespace {
 
+constexpr char kUsage[] = "usage: sigcheck [--ca FILE] FILE\n";
+
 int Usage() {
-  std::fprintf(stderr, "usage: sigcheck [--ca FILE] FILE\n");
+  std::fputs(kUsage, stderr);
   return 2;
 }
 
@@ -23,18 +26,21 @@ int Usage() {
 
 int main(int argc, char** argv) {
   platform::Env::Default();  // the user's codeset for path conversions
+  static const option kOptions[] = {
+      {"ca", required_argument, nullptr, 'c'}, {"help", no_argument, nullptr, 'h'}, {}};
   std::string caFile, file;
   bool haveCa = false;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--ca") == 0 && i + 1 < argc && !haveCa) {
-      caFile = argv[++i];
-      haveCa = true;
-    } else if (file.empty() && argv[i][0] != '\0' && std::strncmp(argv[i], "--", 2) != 0) {
-      file = argv[i];
-    } else {
-      return Usage();
+  for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    if (opt == 'h') {
+      std::fputs(kUsage, stdout);
+      return 0;
     }
+    if (opt != 'c' || haveCa) return Usage();
+    caFile = optarg;
+    haveCa = true;
   }
+  if (optind + 1 != argc || argv[optind][0] == '\0') return Usage();
+  file = argv[optind];
   if (file.empty()) return Usage();
   std::unique_ptr<trust::SignatureVerifier> verifier;
   if (haveCa) {
