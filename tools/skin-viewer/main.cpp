@@ -88,9 +88,13 @@ int main(int argc, char** argv) {
   setlocale(LC_ALL, "");
   viewer::Options options;
   std::string error;
-  if (!viewer::ParseOptions(std::vector<std::string>(argv + 1, argv + argc), &options, &error)) {
+  if (!viewer::ParseOptions(argc, argv, &options, &error)) {
     std::cerr << "skin-viewer: " << error << "\n" << viewer::kUsage;
     return 2;
+  }
+  if (options.help) {
+    std::cout << viewer::kUsage;
+    return 0;
   }
   platform::Env& env = platform::Env::Default();
   std::string archiveBytes;

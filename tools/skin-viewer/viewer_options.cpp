@@ -1,5 +1,7 @@
 #include "viewer_options.h"
 
+#include <getopt.h>
+
 namespace viewer {
 
 const char* const kUsage =
@@ -20,37 +22,61 @@ bool ParseSetting(const std::string& text, Setting* setting) {
 
 }  // namespace
 
-bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error) {
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (i + 1 >= args.size()) {
-      *error = "missing value after " + flag;
-      return false;
-    }
-    const std::string& value = args[++i];
-    if (flag == "--skin") {
-      options->skinDir = value;
-    } else if (flag == "--archive") {
-      options->archive = value;
-    } else if (flag == "--layout") {
-      options->layout = value;
-    } else if (flag == "--language") {
-      options->language = value;
-    } else if (flag == "--text-language") {
-      options->textLanguage = value;
-    } else if (flag == "--png") {
-      options->png = value;
-    } else if (flag == "--set") {
-      Setting setting;
-      if (!ParseSetting(value, &setting)) {
-        *error = "bad setting '" + value + "' (CONTROL.PROPERTY=VALUE)";
-        return false;
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+  static const option kOptions[] = {{"skin", required_argument, nullptr, 's'},
+                                    {"archive", required_argument, nullptr, 'a'},
+                                    {"layout", required_argument, nullptr, 'l'},
+                                    {"language", required_argument, nullptr, 'g'},
+                                    {"text-language", required_argument, nullptr, 't'},
+                                    {"png", required_argument, nullptr, 'p'},
+                                    {"set", required_argument, nullptr, 'e'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {}};
+  opterr = 0;  // the error is reported with the usage
+  for (int opt; (opt = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
+    const std::string value = optarg ? optarg : "";
+    switch (opt) {
+      case 's':
+        options->skinDir = value;
+        break;
+      case 'a':
+        options->archive = value;
+        break;
+      case 'l':
+        options->layout = value;
+        break;
+      case 'g':
+        options->language = value;
+        break;
+      case 't':
+        options->textLanguage = value;
+        break;
+      case 'p':
+        options->png = value;
+        break;
+      case 'e': {
+        Setting setting;
+        if (!ParseSetting(value, &setting)) {
+          *error = "bad setting '" + value + "' (CONTROL.PROPERTY=VALUE)";
+          return false;
+        }
+        options->settings.push_back(setting);
+        break;
       }
-      options->settings.push_back(setting);
-    } else {
-      *error = "unknown option " + flag;
-      return false;
+      case 'h':
+        options->help = true;
+        return true;
+      case ':':
+        *error = std::string("missing value after ") + argv[optind - 1];
+        return false;
+      default:
+        *error = std::string("unknown option ") + argv[optind - 1];
+        return false;
     }
+  }
+  if (optind < argc) {
+    *error = std::string("unexpected argument ") + argv[optind];
+    return false;
   }
   if (options->layout.empty()) {
     *error = "--layout is required";

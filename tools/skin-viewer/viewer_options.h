@@ -28,10 +28,12 @@ struct Options {
   std::string textLanguage;
   std::string png;
   std::vector<Setting> settings;
+  bool help = false;  // --help: print the usage and nothing else
 };
 
-// False (and `error` set) on a usage error.
-bool ParseOptions(const std::vector<std::string>& args, Options* options, std::string* error);
+// The options of argv[1..argc); false (and `error` set) on a usage error. Uses
+// getopt_long, so it is called once per process.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 extern const char* const kUsage;
 
