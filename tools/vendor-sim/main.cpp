@@ -37,8 +37,12 @@ int main(int argc, char** argv) {
   vendor_sim::Options options;
   std::string error;
   if (!vendor_sim::ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "vendor-sim: %s\n", error.c_str());
+    std::fprintf(stderr, "vendor-sim: %s\n%s", error.c_str(), vendor_sim::kUsage);
     return 2;
+  }
+  if (options.help) {
+    std::fputs(vendor_sim::kUsage, stdout);
+    return 0;
   }
   // Block the stop signals before any thread starts, so only sigwait sees them.
   sigset_t stopSignals;

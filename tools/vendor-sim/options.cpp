@@ -1,7 +1,8 @@
 #include "options.h"
 
+#include <getopt.h>
+
 #include <cstdlib>
-#include <cstring>
 
 namespace vendor_sim {
 
@@ -19,30 +20,49 @@ bool ParsePort(const char* text, int* port) {
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: vendor-sim [--port N]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]\n";
+
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
+  static const option kOptions[] = {
+      {"port", required_argument, nullptr, 'p'},   {"data-dir", required_argument, nullptr, 'd'},
+      {"ca-out", required_argument, nullptr, 'c'}, {"installer", required_argument, nullptr, 'i'},
+      {"help", no_argument, nullptr, 'h'},         {}};
   std::vector<int> ports;
   options->installerPath = kDemoInstallerPath;
-  for (int i = 1; i < argc; ++i) {
-    const char* name = argv[i];
-    if (i + 1 >= argc) {
-      *error = std::string("missing value after ") + name;
-      return false;
-    }
-    const char* value = argv[++i];
+  optind = 0;  // a fresh scan, also when a test parses twice in one process
+  opterr = 0;  // the error is reported with the usage
+  for (int opt; (opt = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
     int port = 0;
-    if (std::strcmp(name, "--port") == 0) {
-      if (!ParsePort(value, &port)) *error = "bad --port";
-      ports.push_back(port);
-    } else if (std::strcmp(name, "--data-dir") == 0) {
-      options->dataDir = value;
-    } else if (std::strcmp(name, "--ca-out") == 0) {
-      options->caOutPath = value;
-    } else if (std::strcmp(name, "--installer") == 0) {
-      options->installerPath = value;
-    } else {
-      *error = std::string("unknown option ") + name;
+    switch (opt) {
+      case 'p':
+        if (!ParsePort(optarg, &port)) *error = "bad --port";
+        ports.push_back(port);
+        break;
+      case 'd':
+        options->dataDir = optarg;
+        break;
+      case 'c':
+        options->caOutPath = optarg;
+        break;
+      case 'i':
+        options->installerPath = optarg;
+        break;
+      case 'h':
+        options->help = true;
+        return true;
+      case ':':
+        *error = std::string("missing value after ") + argv[optind - 1];
+        break;
+      default:
+        *error = std::string("unknown option ") + argv[optind - 1];
+        break;
     }
     if (!error->empty()) return false;
+  }
+  if (optind < argc) {
+    *error = std::string("unexpected argument ") + argv[optind];
+    return false;
   }
   options->ports = ports.empty() ? kLocalPresetPorts : ports;
   return true;

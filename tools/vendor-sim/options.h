@@ -25,6 +25,8 @@ struct Options {
   std::string caOutPath;
   // The product installer served under its download paths; empty: none.
   std::string installerPath;
+  // --help: print kUsage and start nothing.
+  bool help = false;
 };
 
 // The demo product's signed installer in the build folder (tools/demo-product).
@@ -33,7 +35,9 @@ extern const char kDemoInstallerPath[];
 // Parses "[--port N]... --data-dir DIR --ca-out FILE --installer FILE". Without any
 // --port the stand-in listens on kLocalPresetPorts; without --installer it serves
 // kDemoInstallerPath ("--installer ''" serves none). False (with a message in *error)
-// on an unknown option or a bad value.
+// on an unknown option or a bad value; --help sets `help` and stops there.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+extern const char kUsage[];
 
 }  // namespace vendor_sim
