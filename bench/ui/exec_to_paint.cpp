@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
 #include <fcntl.h>
+#include <getopt.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -77,10 +78,18 @@ bool WaitForPaint(Display* display, pid_t child, int damageEvent) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fputs("usage: exec-to-paint PROGRAM [ARGUMENT...]\n", stderr);
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};
+  const char* kUsage = "usage: exec-to-paint PROGRAM [ARGUMENT...]\n";
+  // "+": the program's own arguments are not ours to parse.
+  for (int opt; (opt = getopt_long(argc, argv, "+", kOptions, nullptr)) != -1;) {
+    std::fputs(kUsage, opt == 'h' ? stdout : stderr);
+    return opt == 'h' ? 0 : 2;
+  }
+  if (optind >= argc) {
+    std::fputs(kUsage, stderr);
     return 2;
   }
+  argv += optind - 1;  // argv[1] is the program from here on
   Display* display = XOpenDisplay(nullptr);
   int damageEvent = 0, damageError = 0;
   if (!display || !XDamageQueryExtension(display, &damageEvent, &damageError)) {

@@ -4,6 +4,8 @@
 // on the headless host, painting off screen. Target: under 300 ms.
 //
 //   first-paint-bench [iterations]
+#include <getopt.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -49,7 +51,17 @@ double Median(std::vector<double> v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int iterations = argc > 1 ? std::max(1, atoi(argv[1])) : 20;
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};
+  const char* usage = "usage: first-paint-bench [iterations]\n";
+  for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    std::fputs(usage, opt == 'h' ? stdout : stderr);
+    return opt == 'h' ? 0 : 2;
+  }
+  if (argc - optind > 1) {
+    std::fputs(usage, stderr);
+    return 2;
+  }
+  int iterations = optind < argc ? std::max(1, atoi(argv[optind])) : 20;
   platform::Env& env = platform::Env::Default();
   platform::SystemClock systemClock;
   std::unique_ptr<ui::Host> host = ui::GtkHost::Create(env);
