@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "system/signer_form.h"
+
 namespace trust {
 namespace {
 
@@ -34,11 +36,12 @@ bool FindSignature(const SignedFile& file, uint64_t* offset, uint32_t* length) {
   return true;
 }
 
-uint32_t CheckSigner(CMS_ContentInfo* cms, const TrustAnchors& anchors) {
+uint32_t CheckSigner(CMS_ContentInfo* cms, const SignerForm& form, const TrustAnchors& anchors) {
   STACK_OF(X509)* signers = CMS_get0_signers(cms);
   STACK_OF(X509)* carried = CMS_get1_certs(cms);
   uint32_t status = kBadDigest;
-  if (signers != nullptr && sk_X509_num(signers) == 1) {
+  if (signers != nullptr && sk_X509_num(signers) == 1 &&
+      SignatureAlgorithmFits(form, sk_X509_value(signers, 0))) {
     status = anchors.CheckSigner(sk_X509_value(signers, 0), carried);
   }
   sk_X509_free(signers);
@@ -46,8 +49,8 @@ uint32_t CheckSigner(CMS_ContentInfo* cms, const TrustAnchors& anchors) {
   return status;
 }
 
-uint32_t VerifyCms(CMS_ContentInfo* cms, const SignedFile& file, uint64_t contentLength,
-                   const TrustAnchors& anchors) {
+uint32_t VerifyCms(CMS_ContentInfo* cms, const SignerForm& form, const SignedFile& file,
+                   uint64_t contentLength, const TrustAnchors& anchors) {
   if (OBJ_obj2nid(CMS_get0_type(cms)) != NID_pkcs7_signed || CMS_is_detached(cms) != 1 ||
       sk_CMS_SignerInfo_num(CMS_get0_SignerInfos(cms)) != 1) {
     return kBadDigest;
@@ -58,7 +61,7 @@ uint32_t VerifyCms(CMS_ContentInfo* cms, const SignedFile& file, uint64_t conten
       content != nullptr && CMS_verify(cms, anchors.certificates(), nullptr, content, nullptr,
                                        CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) == 1;
   BIO_free(content);
-  return valid ? CheckSigner(cms, anchors) : kBadDigest;
+  return valid ? CheckSigner(cms, form, anchors) : kBadDigest;
 }
 
 }  // namespace
@@ -70,10 +73,12 @@ Result VerifyAppendedSignature(const SignedFile& file, const TrustAnchors& ancho
   if (!FindSignature(file, &offset, &length)) return Verdict(kNoSignature);
   if (!file.Read(offset, length, &der)) return Verdict(kBadDigest);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  SignerForm form;
+  if (!ReadSignerForm(p, der.size(), &form)) return Verdict(kBadDigest);
   CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size()));
   uint32_t status = kBadDigest;
   if (cms != nullptr && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
-    status = VerifyCms(cms, file, offset, anchors);
+    status = VerifyCms(cms, form, file, offset, anchors);
   }
   CMS_ContentInfo_free(cms);
   return Verdict(status);

@@ -8,6 +8,9 @@
 #include <cstring>
 #include <string>
 
+#include "system/der_reader.h"
+#include "system/signer_form.h"
+
 namespace trust {
 namespace {
 
@@ -27,28 +30,6 @@ uint32_t Le(const std::string& bytes, size_t at, int width) {
   return value;
 }
 
-// One DER element, definite length, inside the bytes it was read from.
-struct Element {
-  const unsigned char* start = nullptr;
-  const unsigned char* content = nullptr;
-  long length = 0;
-  const unsigned char* end() const { return content + length; }
-};
-
-// Reads the element of universal type `tag` at *p (before `end`) and moves *p past it.
-bool Next(const unsigned char** p, const unsigned char* end, int tag, Element* element) {
-  int actualTag, actualClass;
-  const unsigned char* at = *p;
-  long length = 0;
-  int flags = ASN1_get_object(&at, &length, &actualTag, &actualClass, end - *p);
-  if ((flags & 0x80) || (flags & 0x01) || actualTag != tag || actualClass != V_ASN1_UNIVERSAL) {
-    return false;
-  }
-  *element = {*p, at, length};
-  *p = element->end();
-  return true;
-}
-
 bool IsOid(const Element& oid, const char* dotted) {
   ASN1_OBJECT* expected = OBJ_txt2obj(dotted, 1);
   bool same = expected != nullptr && OBJ_length(expected) == static_cast<size_t>(oid.length) &&
@@ -60,7 +41,8 @@ bool IsOid(const Element& oid, const char* dotted) {
 const EVP_MD* DigestOf(const Element& oid) {
   const unsigned char* der = oid.start;
   ASN1_OBJECT* object = d2i_ASN1_OBJECT(nullptr, &der, oid.end() - oid.start);
-  const EVP_MD* digest = object ? EVP_get_digestbyobj(object) : nullptr;
+  const EVP_MD* digest =
+      object && IsAcceptedDigest(OBJ_obj2nid(object)) ? EVP_get_digestbyobj(object) : nullptr;
   ASN1_OBJECT_free(object);
   return digest;
 }
@@ -144,18 +126,19 @@ uint32_t ReadSignatureBlob(const SignedFile& file, const PeLayout& layout, std::
 }
 
 // The signer's certificate and the intermediates the signature carries.
-uint32_t CheckSigner(PKCS7* p7, const TrustAnchors& anchors) {
+uint32_t CheckSigner(PKCS7* p7, const SignerForm& form, const TrustAnchors& anchors) {
   STACK_OF(X509)* signers = PKCS7_get0_signers(p7, nullptr, 0);
   uint32_t status = kBadDigest;
-  if (signers != nullptr && sk_X509_num(signers) == 1) {
+  if (signers != nullptr && sk_X509_num(signers) == 1 &&
+      SignatureAlgorithmFits(form, sk_X509_value(signers, 0))) {
     status = anchors.CheckSigner(sk_X509_value(signers, 0), p7->d.sign->cert);
   }
   sk_X509_free(signers);
   return status;
 }
 
-uint32_t VerifySignedData(PKCS7* p7, const SignedFile& file, const PeLayout& layout,
-                          const TrustAnchors& anchors) {
+uint32_t VerifySignedData(PKCS7* p7, const SignerForm& form, const SignedFile& file,
+                          const PeLayout& layout, const TrustAnchors& anchors) {
   if (!PKCS7_type_is_signed(p7) || p7->d.sign == nullptr || p7->d.sign->contents == nullptr ||
       sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7)) != 1) {
     return kBadDigest;
@@ -175,7 +158,7 @@ uint32_t VerifySignedData(PKCS7* p7, const SignedFile& file, const PeLayout& lay
   bool signatureValid = content != nullptr &&
                         PKCS7_verify(p7, nullptr, nullptr, content, nullptr, PKCS7_NOVERIFY) == 1;
   BIO_free(content);
-  return signatureValid ? CheckSigner(p7, anchors) : kBadDigest;
+  return signatureValid ? CheckSigner(p7, form, anchors) : kBadDigest;
 }
 
 }  // namespace
@@ -218,10 +201,12 @@ Result VerifyAuthenticode(const SignedFile& file, const PeLayout& layout,
   std::string der;
   if (uint32_t status = ReadSignatureBlob(file, layout, &der)) return Verdict(status);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
+  SignerForm form;
+  if (!ReadSignerForm(p, der.size(), &form)) return Verdict(kBadDigest);
   PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(der.size()));
   uint32_t status = kBadDigest;
   if (p7 != nullptr && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
-    status = VerifySignedData(p7, file, layout, anchors);
+    status = VerifySignedData(p7, form, file, layout, anchors);
   }
   PKCS7_free(p7);
   return Verdict(status);

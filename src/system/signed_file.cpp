@@ -74,14 +74,17 @@ const BIO_METHOD* RangeMethod() {
 }  // namespace
 
 std::unique_ptr<SignedFile> SignedFile::Open(const std::wstring& path, int* error) {
-  int fd = open(platform::ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO returns at once and is refused below; reads of
+  // a regular file are not affected.
+  int fd = open(platform::ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     *error = errno;
     return nullptr;
   }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    *error = fstat(fd, &info) != 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+  bool measured = fstat(fd, &info) == 0;
+  if (!measured || !S_ISREG(info.st_mode)) {
+    *error = !measured ? errno : S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     close(fd);
     return nullptr;
   }

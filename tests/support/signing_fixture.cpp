@@ -33,10 +33,11 @@ bool AddExtension(X509* cert, X509V3_CTX* context, int nid, const char* value) {
   return added;
 }
 
-// A certificate for a fresh key; self-signed when `issuer` is null.
+// A certificate for a fresh key (P-256, or RSA when `rsa`); self-signed when `issuer` is null.
 bool Issue(const char* commonName, const Issued* issuer, const char* extendedUsage,
-           long notBeforeSeconds, long notAfterSeconds, long serial, Issued* out) {
-  out->key = EVP_EC_gen("P-256");
+           long notBeforeSeconds, long notAfterSeconds, long serial, Issued* out,
+           bool rsa = false) {
+  out->key = rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
   out->cert = X509_new();
   if (out->key == nullptr || out->cert == nullptr) return false;
   X509* cert = out->cert;
@@ -86,6 +87,8 @@ const char* NameOf(SigningFixture::Signer signer) {
       return "expired";
     case SigningFixture::Signer::kUntrusted:
       return "untrusted";
+    case SigningFixture::Signer::kRsa:
+      return "rsa";
   }
   return "";
 }
@@ -102,17 +105,19 @@ std::string Quote(const std::string& argument) {
 
 SigningFixture::SigningFixture(const std::string& folder)
     : folder_(folder), caFile_(folder + "/ca.pem") {
-  Issued root, otherRoot, good, wrongUsage, expired, untrusted;
+  Issued root, otherRoot, good, wrongUsage, expired, untrusted, rsa;
   ok_ = Issue("Velmora Test Root", nullptr, nullptr, -kDay, 30 * kDay, 1, &root) &&
         Issue("Other Test Root", nullptr, nullptr, -kDay, 30 * kDay, 2, &otherRoot) &&
         Issue("Velmora Code Signing", &root, "codeSigning", -kDay, 30 * kDay, 10, &good) &&
         Issue("Velmora Web Server", &root, "serverAuth", -kDay, 30 * kDay, 11, &wrongUsage) &&
         Issue("Velmora Old Signing", &root, "codeSigning", -3 * kDay, -kDay, 12, &expired) &&
         Issue("Stranger Signing", &otherRoot, "codeSigning", -kDay, 30 * kDay, 13, &untrusted) &&
+        Issue("Velmora RSA Signing", &root, "codeSigning", -kDay, 30 * kDay, 14, &rsa, true) &&
         WritePem(caFile_, root, false) && WritePem(CertificateFile(Signer::kGood), good, true) &&
         WritePem(CertificateFile(Signer::kWrongUsage), wrongUsage, true) &&
         WritePem(CertificateFile(Signer::kExpired), expired, true) &&
-        WritePem(CertificateFile(Signer::kUntrusted), untrusted, true);
+        WritePem(CertificateFile(Signer::kUntrusted), untrusted, true) &&
+        WritePem(CertificateFile(Signer::kRsa), rsa, true);
 }
 
 std::string SigningFixture::CertificateFile(Signer signer) const {
@@ -198,21 +203,22 @@ int SigningFixture::Run(const std::string& program, const std::string& arguments
   return child->ExitCode();
 }
 
-bool SigningFixture::SignPe(const std::string& in, const std::string& out, Signer signer) const {
+bool SigningFixture::SignPe(const std::string& in, const std::string& out, Signer signer,
+                            const std::string& digest) const {
   std::string cert = CertificateFile(signer);
   std::string key = cert.substr(0, cert.size() - 4) + ".key";
   std::remove(out.c_str());
-  return Run("osslsigncode", "sign -certs " + Quote(cert) + " -key " + Quote(key) +
-                                 " -h sha256 -in " + Quote(in) + " -out " + Quote(out)) == 0;
+  return Run("osslsigncode", "sign -certs " + Quote(cert) + " -key " + Quote(key) + " -h " +
+                                 digest + " -in " + Quote(in) + " -out " + Quote(out)) == 0;
 }
 
 bool SigningFixture::SignAppended(const std::string& in, const std::string& out, Signer signer,
-                                  bool withCertificate) const {
+                                  bool withCertificate, const std::string& digest) const {
   std::string cert = CertificateFile(signer);
   std::string key = cert.substr(0, cert.size() - 4) + ".key";
   std::string signature = out + ".p7s";
-  if (Run("openssl", "cms -sign -binary -noattr -md sha256 -signer " + Quote(cert) + " -inkey " +
-                         Quote(key) + " -in " + Quote(in) + " -outform DER -out " +
+  if (Run("openssl", "cms -sign -binary -noattr -md " + digest + " -signer " + Quote(cert) +
+                         " -inkey " + Quote(key) + " -in " + Quote(in) + " -outform DER -out " +
                          Quote(signature) + (withCertificate ? "" : " -nocerts")) != 0) {
     return false;
   }

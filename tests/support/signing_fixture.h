@@ -4,9 +4,10 @@
 // The constructor writes into `folder`: "ca.pem" (the trusted root), and for each
 // Signer a certificate and key ("<name>.pem", "<name>.key"): kGood (codeSigning),
 // kWrongUsage (serverAuth only), kExpired (codeSigning, validity ended yesterday),
-// kUntrusted (codeSigning, issued by a second root that is not in ca.pem). Keys are
-// P-256. PE files are signed with osslsigncode, other files with "openssl cms" in the
-// module-signing layout; both tools run as real processes. Not thread-safe.
+// kUntrusted (codeSigning, issued by a second root that is not in ca.pem), kRsa
+// (codeSigning, an RSA key). Other keys are P-256. PE files are signed with osslsigncode, other
+// files with "openssl cms" in the module-signing layout; both tools run as real processes. Not
+// thread-safe.
 #pragma once
 
 #include <string>
@@ -15,7 +16,7 @@ namespace testing_support {
 
 class SigningFixture {
  public:
-  enum class Signer { kGood, kWrongUsage, kExpired, kUntrusted };
+  enum class Signer { kGood, kWrongUsage, kExpired, kUntrusted, kRsa };
 
   explicit SigningFixture(const std::string& folder);
   // False when a key, certificate or file could not be made.
@@ -32,12 +33,14 @@ class SigningFixture {
   static bool WriteFile(const std::string& path, const std::string& bytes);
   static std::string ReadFile(const std::string& path);
 
-  // Signs the PE file `in` into `out` (Authenticode, SHA-256); false when the tool failed.
-  bool SignPe(const std::string& in, const std::string& out, Signer signer) const;
+  // Signs the PE file `in` into `out` (Authenticode, image and signer digest `digest`,
+  // as the tool names it); false when the tool failed.
+  bool SignPe(const std::string& in, const std::string& out, Signer signer,
+              const std::string& digest = "sha256") const;
   // Appends a detached CMS signature of `in` in the module-signing layout, into `out`;
   // `withCertificate` false leaves the signer's certificate out of the CMS.
   bool SignAppended(const std::string& in, const std::string& out, Signer signer,
-                    bool withCertificate = true) const;
+                    bool withCertificate = true, const std::string& digest = "sha256") const;
 
   // Runs a program with its arguments; its exit code, or -1 when it could not run.
   static int Run(const std::string& program, const std::string& arguments);

@@ -1,6 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -42,6 +47,30 @@ void PadSignature(std::string* pe, char fill) {
   SetLe32(pe, DirectoryOffset(*pe) + 4, static_cast<uint32_t>(TableSize(*pe) + 8));
 }
 
+// Places in the signature's DER, found by their encodings: the SHA-256 and
+// ecdsa-with-SHA256 identifiers and the INTEGER 1 of the version fields.
+const std::string kSha256Oid("\x06\x09\x60\x86\x48\x01\x65\x03\x04\x02\x01", 11);
+const std::string kEcdsaSha256Oid("\x06\x08\x2A\x86\x48\xCE\x3D\x04\x03\x02", 10);
+const std::string kVersionOne("\x02\x01\x01", 3);
+const std::string kEcPublicKeyOid("\x06\x07\x2A\x86\x48\xCE\x3D\x02\x01", 9);
+
+// Where the DER of the signature starts, in a signed PE or an appended-signature file.
+size_t DerStart(const std::string& b) {
+  if (b.compare(0, 2, "MZ") == 0) return TableOffset(b) + 8;
+  size_t lengthEnd = b.size() - 28;
+  uint32_t length = 0;
+  for (size_t i = lengthEnd - 4; i < lengthEnd; ++i) {
+    length = length << 8 | static_cast<unsigned char>(b[i]);
+  }
+  return lengthEnd - 12 - length;
+}
+// The digest identifier listed for the whole SignedData comes first, the signer's last.
+size_t ListedDigest(const std::string& b) { return b.find(kSha256Oid, DerStart(b)); }
+size_t SignerDigest(const std::string& b) { return b.rfind(kSha256Oid); }
+size_t SignerVersion(const std::string& b) {
+  return b.rfind(kVersionOne + '\x30', SignerDigest(b)) + 2;
+}
+
 struct Case {
   const char* name;
   Signer signer;
@@ -73,19 +102,20 @@ class SignatureTest : public ::testing::Test {
     return verifier_->Verify(platform::FromNativePath(Path(name)));
   }
 
-  static std::string SignedPe(bool pe32Plus, Signer signer) {
+  static std::string SignedPe(bool pe32Plus, Signer signer, const std::string& digest = "sha256") {
     std::string plain = Path(pe32Plus ? "plain64.exe" : "plain32.exe");
     std::string out = Path("signed.exe");
     EXPECT_TRUE(SigningFixture::WriteFile(plain, SigningFixture::TinyPe(pe32Plus)));
-    EXPECT_TRUE(fixture_->SignPe(plain, out, signer));
+    EXPECT_TRUE(fixture_->SignPe(plain, out, signer, digest));
     return SigningFixture::ReadFile(out);
   }
 
-  static std::string SignedElf(Signer signer, bool withCertificate = true) {
+  static std::string SignedElf(Signer signer, bool withCertificate = true,
+                               const std::string& digest = "sha256") {
     std::string plain = Path("plain.bin");
     std::string out = Path("signed.bin");
     EXPECT_TRUE(SigningFixture::WriteFile(plain, SigningFixture::TinyElf()));
-    EXPECT_TRUE(fixture_->SignAppended(plain, out, signer, withCertificate));
+    EXPECT_TRUE(fixture_->SignAppended(plain, out, signer, withCertificate, digest));
     return SigningFixture::ReadFile(out);
   }
 
@@ -202,6 +232,83 @@ TEST_F(SignatureTest, SignerLeftOutIsFoundAmongTheAnchors) {
   trust::SignatureVerifier withSigner(trust::TrustAnchors::Load(anchors));
   EXPECT_EQ(withSigner.Verify(platform::FromNativePath(Path("nocerts.bin"))).status,
             trust::kSuccess);
+}
+
+TEST_F(SignatureTest, DigestAlgorithms) {
+  // P-256 keys cannot sign with MD5, so the MD5 rows use the RSA signer.
+  const struct {
+    const char* digest;
+    Signer signer;
+    uint32_t status;
+  } cases[] = {
+      {"sha1", Signer::kGood, trust::kSuccess},   {"sha384", Signer::kGood, trust::kSuccess},
+      {"sha512", Signer::kGood, trust::kSuccess}, {"sha256", Signer::kRsa, trust::kSuccess},
+      {"md5", Signer::kRsa, trust::kBadDigest},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VerifyBytes("digest.exe", SignedPe(false, c.signer, c.digest)).status, c.status)
+        << "PE " << c.digest;
+    EXPECT_EQ(VerifyBytes("digest.bin", SignedElf(c.signer, true, c.digest)).status, c.status)
+        << "appended " << c.digest;
+  }
+}
+
+// Changes to the wrapper around the signature, with the signed content intact.
+TEST_F(SignatureTest, WrapperMatrix) {
+  auto set = [](size_t (*where)(const std::string&), int shift, char value) {
+    return [=](std::string* b) { (*b)[where(*b) + shift] = value; };
+  };
+  const struct {
+    const char* name;
+    Mutation mutate;
+    uint32_t status;
+    bool peOnly;  // the appended signature carries no parameters to change
+  } cases[] = {
+      {"signed data version 2",
+       [](std::string* b) { (*b)[b->find(kVersionOne, DerStart(*b)) + 2] = 2; }, trust::kBadDigest,
+       false},
+      {"signer version 2", set(SignerVersion, 0, 2), trust::kBadDigest, false},
+      {"signer version 3 with issuer and serial", set(SignerVersion, 0, 3), trust::kBadDigest,
+       false},
+      {"unknown signer digest", set(SignerDigest, 10, 0x7F), trust::kBadDigest, false},
+      {"listed digest unknown", set(ListedDigest, 10, 0x7F), trust::kBadDigest, false},
+      {"signer digest parameter not NULL", set(SignerDigest, 11, V_ASN1_OCTET_STRING),
+       trust::kBadDigest, true},
+      {"listed digest parameter not NULL", set(ListedDigest, 11, V_ASN1_OCTET_STRING),
+       trust::kBadDigest, true},
+      {"certificate public key", [](std::string* b) { (*b)[b->find(kEcPublicKeyOid) + 40] ^= 4; },
+       trust::kBadDigest, false},
+  };
+  const std::string signedPe = SignedPe(false, Signer::kGood);
+  const std::string signedElf = SignedElf(Signer::kGood);
+  for (const auto& c : cases) {
+    EXPECT_EQ(VerifyBytes("wrapper.exe", signedPe, c.mutate).status, c.status) << "PE " << c.name;
+    if (c.peOnly) continue;
+    EXPECT_EQ(VerifyBytes("wrapper.bin", signedElf, c.mutate).status, c.status)
+        << "appended " << c.name;
+  }
+  // Every byte of the signature algorithm's identifier (ecdsa-with-SHA256).
+  for (size_t i = 2; i < kEcdsaSha256Oid.size(); ++i) {
+    auto flip = [i](std::string* b) { (*b)[b->rfind(kEcdsaSha256Oid) + i] ^= 1; };
+    EXPECT_EQ(VerifyBytes("wrapper.exe", signedPe, flip).status, trust::kBadDigest)
+        << "PE signature algorithm byte " << i;
+    EXPECT_EQ(VerifyBytes("wrapper.bin", signedElf, flip).status, trust::kBadDigest)
+        << "appended signature algorithm byte " << i;
+  }
+}
+
+TEST_F(SignatureTest, FifoIsRefusedAtOnce) {
+  std::string fifo = Path("installer.exe.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  auto verdict = std::async(
+      std::launch::async, [&] { return verifier_->Verify(platform::FromNativePath(fifo)).status; });
+  if (verdict.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    // Release the blocked reader so the test ends.
+    int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) close(writer);
+    ADD_FAILURE() << "the verifier waited on a FIFO";
+  }
+  EXPECT_EQ(verdict.get(), 0x80070016u);  // EINVAL: not a regular file
 }
 
 TEST_F(SignatureTest, FilesWithoutSignature) {
