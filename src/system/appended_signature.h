@@ -4,7 +4,8 @@
 // where module_signature is algo, hash, id_type (2 = PKCS#7), signer_len, key_id_len,
 // three pad bytes (all zero but id_type) and the big-endian length of the CMS.
 // The signature must cover the content exactly; its signer may be left out of the
-// CMS and is then looked up among the trust anchors' certificates. Stateless.
+// CMS and is then looked up among the trust anchors' certificates. The wrapper is read
+// as strictly as SignerForm reads it (MD5 refused). Stateless.
 #pragma once
 
 #include "system/signed_file.h"

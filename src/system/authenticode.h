@@ -3,7 +3,8 @@
 // The image hash covers every byte except the CheckSum field, the Certificate Table
 // directory entry and the certificate table itself; the table must end the file and
 // hold exactly one PKCS#7 SignedData (revision 2.0) whose SpcIndirectDataContent
-// carries that hash, with zero bytes only after the DER. Stateless functions.
+// carries that hash, with zero bytes only after the DER; its wrapper is read as
+// strictly as SignerForm reads it (MD5 refused). Stateless functions.
 #pragma once
 
 #include <cstdint>
