@@ -21,17 +21,16 @@ std::string Format(const char* format, double value) {
 }
 
 // MD5 of a file's bytes as 32 lower-case hex digits; an unreadable file gives the
-// digest of no data.
-std::string FileMd5(const std::wstring& path) {
+// digest of no data, a read error the digest of what came before it.
+std::string FileMd5(const platform::FileSystem& files, const std::wstring& path) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
-  if (FILE* f = fopen(platform::ToNativePath(path).c_str(), "rb")) {
-    std::vector<unsigned char> block(kDigestBlock);
-    size_t n;
-    while ((n = fread(block.data(), 1, block.size(), f)) > 0) {
-      EVP_DigestUpdate(ctx.get(), block.data(), n);
+  if (std::unique_ptr<platform::SequentialFile> file = files.OpenForReading(path)) {
+    std::vector<char> block(kDigestBlock);
+    int64_t n;
+    while ((n = file->Read(block.data(), block.size())) > 0) {
+      EVP_DigestUpdate(ctx.get(), block.data(), static_cast<size_t>(n));
     }
-    fclose(f);
   }
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
@@ -64,14 +63,21 @@ void CDownLoadImpl::report(int64_t downloaded, int64_t total) {
 
 void CDownLoadImpl::discardLeftover(const std::string& url, const std::wstring& path) {
   platform::FileSystem& files = context_.env.files();
-  if (!files.Exists(path)) return;
+  const std::wstring taskFile = path + L".xml";
+  if (!files.Exists(path)) {
+    // A plan without its file would count zeros as finished bytes.
+    if (files.Exists(taskFile)) files.Remove(taskFile);
+    return;
+  }
   CDownloadTaskManager probe(context_, url, "", "");
   CURLcode code = CURLE_OK;
   int64_t remote = probe.getContentLength(&code);
+  // Without a size nothing is decided: the download fails and the files stay.
+  if (remote == 0) return;
   int64_t local = std::max<int64_t>(0, files.FileSize(path));
   if (remote == local) return;
   files.Remove(path);
-  if (files.Exists(path + L".xml")) files.Remove(path + L".xml");
+  if (files.Exists(taskFile)) files.Remove(taskFile);
 }
 
 int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring& path) {
@@ -105,6 +111,7 @@ int CDownLoadImpl::watch(CDownloader& downloader, const std::string& url, bool c
   const int64_t size = downloader.plan().contentLength();
   const int32_t tasks = downloader.plan().tasksCount();
   for (;;) {
+    if (cancelled_) return giveUp(downloader, -1);
     if (!probe_.IsNetworkAlive(url)) return giveUp(downloader, -2);
     DownloadInfo info = downloader.downloadInfo();
     int64_t elapsed = static_cast<int64_t>(info.tick) - static_cast<int64_t>(lastTick);
@@ -162,9 +169,12 @@ void CDownLoadImpl::reportStatistics(const DownloadInfo& info, bool cdn, double 
 
 int CDownLoadImpl::checkMD5(const std::wstring& path, const std::wstring& expected,
                             const std::wstring& alternative, const std::wstring& label) {
-  std::wstring digest = platform::FromAnsi(FileMd5(path));
+  platform::FileSystem& files = context_.env.files();
+  std::wstring digest = platform::FromAnsi(FileMd5(files, path));
   LOG(INFO) << " MD5 of file " << platform::ToUtf8(path) << " is " << platform::ToUtf8(digest);
-  context_.env.files().WriteFileAtomic(path + L".db",
-                                       platform::ToAnsi(label) + "###" + platform::ToAnsi(digest));
-  return digest == expected || digest == alternative ? 1 : 0;
+  files.WriteFileAtomic(path + L".db", platform::ToAnsi(label) + "###" + platform::ToAnsi(digest));
+  if (digest == expected || digest == alternative) return 1;
+  // Its plan says "finished" over wrong bytes: the next run must fetch them again.
+  if (files.Exists(path + L".xml")) files.Remove(path + L".xml");
+  return 0;
 }

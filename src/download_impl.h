@@ -10,6 +10,7 @@
 // caller's thread; one call at a time per object.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -35,6 +36,9 @@ class CDownLoadImpl {
   CDownLoadImpl(const EngineContext& context, platform::NetworkProbe& probe,
                 DownloadLimits limits = DownloadLimits());
 
+  // Ends a running SuperDownloadFile as a give-up does (result -1); callable from
+  // any thread and from a signal handler. Later calls end at once.
+  void cancel() { cancelled_ = true; }
   // Who hears about progress (downloaded, total); null for nobody.
   void setProgressReceiver(DownloadProgressReceiver* receiver) { receiver_ = receiver; }
 
@@ -44,11 +48,13 @@ class CDownLoadImpl {
   int SuperDownloadFile(const std::wstring& url, const std::wstring& path);
   // 1 when the file's MD5 (32 lower-case hex digits) equals `expected` or
   // `alternative` exactly, else 0. Writes label + "###" + digest to path + ".db".
+  // A mismatch removes the resume file, so the next download fetches every byte.
   int checkMD5(const std::wstring& path, const std::wstring& expected,
                const std::wstring& alternative, const std::wstring& label);
 
  private:
-  // Deletes a leftover target (and its resume file) whose size is not the remote one.
+  // Deletes a leftover target (and its resume file) whose size is not the remote one;
+  // keeps both when the size is not known. A resume file without its target goes.
   void discardLeftover(const std::string& url, const std::wstring& path);
   // Watches a started download until it ends or is given up; the result.
   int watch(CDownloader& downloader, const std::string& url, bool cdn);
@@ -61,4 +67,5 @@ class CDownLoadImpl {
   platform::NetworkProbe& probe_;
   DownloadLimits limits_;
   DownloadProgressReceiver* receiver_ = nullptr;
+  std::atomic<bool> cancelled_{false};
 };

@@ -21,6 +21,7 @@ struct DownloadTask : Task {
   std::atomic<int64_t> DownloadedPos{0};
   int64_t total = 0;  // expected file size
   std::atomic<int32_t> RequestTimes{0};
+  int32_t failures = 0;  // failed attempts in a row; written by the worker holding it
 
   bool isLast() const { return EndPos == total; }
 };

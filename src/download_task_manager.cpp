@@ -1,7 +1,9 @@
 #include "engine/download_task_manager.h"
 
+#include <strings.h>
 #include <tinyxml2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,7 +22,39 @@ std::string LineRest(const std::string& text, size_t from) {
   return text.substr(from, end == std::string::npos ? std::string::npos : end - from);
 }
 
-int64_t ReadNumber(const std::string& text) { return std::strtoll(text.c_str(), nullptr, 10); }
+// A size as the header states it: decimal digits after optional blanks, up to the
+// line end, that fit a 64-bit number; -1 for anything else (a sign, words,
+// overflow), so that no impossible size reaches the plan.
+int64_t ReadSize(const std::string& text) {
+  size_t first = text.find_first_not_of(" \t");
+  if (first == std::string::npos) return -1;
+  size_t end = text.find_first_not_of("0123456789", first);
+  if (end == first) return -1;
+  size_t rest = text.find_first_not_of(" \t", end == std::string::npos ? text.size() : end);
+  if (rest != std::string::npos && text.compare(rest, 2, "\r\n") != 0 && text[rest] != '\n') {
+    return -1;
+  }
+  errno = 0;
+  int64_t value = std::strtoll(text.c_str() + first, nullptr, 10);
+  return errno == ERANGE ? -1 : value;
+}
+
+bool IsHttps(const std::string& url) { return strncasecmp(url.c_str(), "https://", 8) == 0; }
+
+// The value of the last `name` header line in `text` (one response's headers),
+// empty when none.
+std::string HeaderValue(const std::string& text, const std::string& name) {
+  std::string value;
+  for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos;) {
+    ++at;
+    if (strncasecmp(text.c_str() + at, name.c_str(), name.size()) != 0) continue;
+    size_t start = text.find_first_not_of(" \t", at + name.size());
+    if (start == std::string::npos) break;
+    value = LineRest(text, start);
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+  }
+  return value;
+}
 
 void PrintNumber(tinyxml2::XMLPrinter* printer, const char* name, int64_t value) {
   printer->OpenElement(name);
@@ -77,11 +111,21 @@ int64_t CDownloadTaskManager::sizeFromHeaders(const std::string& text) {
     std::string part = text.substr(range);
     if (server != std::string::npos && server > range) part = text.substr(range, server - range);
     size_t slash = part.find('/');
-    return slash == std::string::npos ? 0 : ReadNumber(part.substr(slash + 1));
+    return slash == std::string::npos ? 0 : ReadSize(LineRest(part, slash + 1));
   }
   size_t length = text.find("Content-Length:");
   if (length == std::string::npos) return 0;
-  return ReadNumber(text.substr(text.find(':', length) + 1));
+  return ReadSize(LineRest(text, text.find(':', length) + 1));
+}
+
+std::string CDownloadTaskManager::validatorFromHeaders(const std::string& text) {
+  // Only the final response counts, not the redirects before it.
+  size_t last = text.rfind("HTTP/");
+  std::string response = last == std::string::npos ? text : text.substr(last);
+  std::string tag = HeaderValue(response, "ETag:");
+  if (!tag.empty()) return "ETag: " + tag;
+  std::string modified = HeaderValue(response, "Last-Modified:");
+  return modified.empty() ? std::string() : "Last-Modified: " + modified;
 }
 
 int64_t CDownloadTaskManager::getContentLength(CURLcode* code) {
@@ -99,7 +143,13 @@ int64_t CDownloadTaskManager::getContentLength(CURLcode* code) {
     reportCdnStatus(text);
     size_t location = text.find("Location:");
     if (location == std::string::npos) break;
-    url_ = LineRest(text, location + 10);
+    std::string next = LineRest(text, location + 10);
+    if (IsHttps(url_) && !IsHttps(next)) {
+      LOG(INFO) << " [Error]: "
+                << "Redirect from https to another scheme refused: " << next;
+      return 0;
+    }
+    url_ = next;
   }
   if (text.find("Content-Range:") == std::string::npos &&
       text.find("Content-Length:") == std::string::npos) {
@@ -112,6 +162,12 @@ int64_t CDownloadTaskManager::getContentLength(CURLcode* code) {
     return 0;
   }
   int64_t size = sizeFromHeaders(text);
+  if (size < 0 || size > kMaxContentLength) {
+    LOG(INFO) << " [Error]: "
+              << "Impossible file size refused: " << LineRest(text, text.rfind("Content-"));
+    return 0;
+  }
+  validator_ = validatorFromHeaders(text);
   LOG(INFO) << " Get Contentlength = " << size;
   return size;
 }
@@ -180,6 +236,7 @@ int CDownloadTaskManager::loadTaskFile() {
     if (name == "TasksCount") ReadInto(e, &TasksCount);
     if (name == "ContentLength") ReadInto(e, &ContentLength);
     if (name == "DownloadTime") ReadInto(e, &DownloadTime);
+    if (name == "Validator") storedValidator_ = e->GetText() ? e->GetText() : "";
     if (name != "Task") continue;
     auto task = std::make_unique<DownloadTask>();
     for (const auto* f = e->FirstChildElement(); f; f = f->NextSiblingElement()) {
@@ -215,6 +272,7 @@ void CDownloadTaskManager::printPlan(tinyxml2::XMLPrinter* printer) const {
   PrintNumber(printer, "TasksCount", TasksCount);
   PrintNumber(printer, "ContentLength", ContentLength);
   PrintNumber(printer, "DownloadTime", DownloadTime);
+  if (!validator_.empty()) PrintText(printer, "Validator", validator_);
   for (const DownloadTask* t : downloadTasks()) {
     printer->OpenElement("Task");
     PrintNumber(printer, "StartPos", t->StartPos);
@@ -255,6 +313,13 @@ errorcode CDownloadTaskManager::checkTiling() const {
 errorcode CDownloadTaskManager::checkTasks() {
   CURLcode code = CURLE_OK;
   if (getContentLength(&code) != ContentLength) return errSizeChanged;
+  // Files written before validators were kept have none and rely on the digest.
+  if (!storedValidator_.empty() && storedValidator_ != validator_) {
+    LOG(INFO) << " [Error]: "
+              << "The remote file changed (" << storedValidator_ << " -> " << validator_
+              << "), its plan is discarded";
+    return errSizeChanged;
+  }
   errorcode result = checkTiling();
   if (result != errSuccess) return result;
   // The size was checked against this URL; the bytes must come from it too.
@@ -296,6 +361,14 @@ int64_t CDownloadTaskManager::getDownloadedSize() const {
   return sum;
 }
 
+bool CDownloadTaskManager::hasDownloadedBytes() const {
+  for (const auto& task : allTasks()) {
+    const auto* t = static_cast<const DownloadTask*>(task.get());
+    if (t->DownloadedPos != t->StartPos) return true;
+  }
+  return false;
+}
+
 int32_t CDownloadTaskManager::getRequestTimes() const {
   int32_t sum = 0;
   for (const auto& task : allTasks()) {
@@ -313,6 +386,7 @@ void CDownloadTaskManager::reset() {
   clear();
   ContentLength = 0;
   DownloadTime = 0;
+  storedValidator_.clear();
 }
 
 std::vector<const DownloadTask*> CDownloadTaskManager::downloadTasks() const {

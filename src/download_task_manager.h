@@ -7,7 +7,11 @@
 // A resume file is used only when it matches the server's size and describes a
 // consistent plan: tasks tiling the file in 1 MiB steps, positions inside their
 // tasks, known statuses, the task count it names; its tasks then ask the plan's URL.
-// Anything else is discarded and the plan is built anew.
+// Anything else is discarded and the plan is built anew, and so is a plan whose
+// remote file changed: the size answer's validator (ETag, else Last-Modified) is
+// kept in the resume file and compared on load. A size answer that cannot be right
+// (negative, unreadable, beyond kMaxContentLength) counts as no answer, and an
+// https address is never followed to another scheme.
 //
 // Threads: built on the owner's thread, then driven by the controller thread; the
 // workers write only the atomic fields of the tasks they hold.
@@ -26,6 +30,9 @@
 #include "engine/task_manager.h"
 
 inline constexpr int64_t kTaskSize = 1048576;
+// Larger sizes are refused as impossible: a plan of more tasks than this would cost
+// memory out of all proportion (4 TiB in 1 MiB tasks).
+inline constexpr int64_t kMaxContentLength = (int64_t{1} << 22) * kTaskSize;
 
 class CDownloadTaskManager : public CTaskManager {
  public:
@@ -49,6 +56,8 @@ class CDownloadTaskManager : public CTaskManager {
   // Sum over the tasks of (DownloadedPos - StartPos + 1).
   int64_t getDownloadedSize() const;
   int32_t getRequestTimes() const;
+  // Whether any task has a byte in the file.
+  bool hasDownloadedBytes() const;
   int64_t addDownloadTime(int32_t milliseconds);
   // Empties the plan; size and download time back to 0.
   void reset();
@@ -59,8 +68,10 @@ class CDownloadTaskManager : public CTaskManager {
   std::vector<const DownloadTask*> downloadTasks() const;
 
  private:
-  // The size named by one response's header text.
+  // The size named by one response's header text; -1 when it is unreadable.
   static int64_t sizeFromHeaders(const std::string& text);
+  // "ETag: <tag>", else "Last-Modified: <date>" of the final response; empty when none.
+  static std::string validatorFromHeaders(const std::string& text);
   void reportCdnStatus(const std::string& text);
   // Consistency of the loaded tasks; 1 or 3.
   errorcode checkTiling() const;
@@ -73,4 +84,6 @@ class CDownloadTaskManager : public CTaskManager {
   std::string taskFilePath_;
   int64_t ContentLength = 0;
   int64_t DownloadTime = 0;
+  std::string validator_;        // of the latest size answer
+  std::string storedValidator_;  // read from the resume file
 };

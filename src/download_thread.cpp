@@ -1,13 +1,18 @@
 #include "engine/download_thread.h"
 
-#include <sys/types.h>
-#include <unistd.h>
-
 #include <algorithm>
 
 #include "platform/diag_log.h"
 
-CDownloadThread::CDownloadThread(std::timed_mutex& writeLock, FILE* file, CurlSettings curl)
+namespace {
+
+constexpr uint32_t kFirstRestMs = 100;
+constexpr uint32_t kLongestRestMs = 1000;
+
+}  // namespace
+
+CDownloadThread::CDownloadThread(std::timed_mutex& writeLock, platform::PositionedFile* file,
+                                 CurlSettings curl)
     : CThread(writeLock), file_(file), curl_(std::move(curl)) {}
 
 CDownloadThread::~CDownloadThread() {
@@ -17,19 +22,32 @@ CDownloadThread::~CDownloadThread() {
 }
 
 int CDownloadThread::run() {
-  CLibcurlTool tool(curl_);
   DownloadTask* t = task();
   if (t->DownloadedPos == t->EndPos) {
     t->TaskStatus = TaskFinished;
     return 1;
   }
+  if (!tool_) tool_ = std::make_unique<CLibcurlTool>(curl_);
   from_ = cursor_ = t->DownloadedPos;
   response_ = RangeResponse();
-  bodyChecked_ = bodyAccepted_ = false;
-  tool.httpDownloadContent(t->RemotePath, from_, t->EndPos, t->total, this);
+  bodyChecked_ = bodyAccepted_ = writeFailed_ = false;
+  CURLcode rc = tool_->httpDownloadContent(t->RemotePath, from_, t->EndPos, t->total, this);
   t->RequestTimes++;
+  settleAttempt(rc != CURLE_OK || !bodyAccepted_, t->DownloadedPos == t->EndPos && !writeFailed_);
   t->TaskStatus = TaskAttempted;
   return 1;
+}
+
+void CDownloadThread::settleAttempt(bool transferFailed, bool complete) {
+  DownloadTask* t = task();
+  if (transferFailed) tool_.reset();
+  if (complete) {
+    t->failures = 0;
+    return;
+  }
+  uint32_t ms = kFirstRestMs << std::min<int32_t>(t->failures, 4);
+  t->failures++;
+  rest(std::min(ms, kLongestRestMs));
 }
 
 int64_t CDownloadThread::lastByte() const {
@@ -66,11 +84,9 @@ size_t CDownloadThread::writeBlock(const char* data, size_t bytes) {
   {
     std::lock_guard<std::timed_mutex> lock(writeLock());
     if (wanted > 0) {
-      // One positioned write instead of a seek and a write: the file is shared by
-      // every worker and never written through the stream's buffer.
-      ssize_t n =
-          pwrite(fileno(file_), data, static_cast<size_t>(wanted), static_cast<off_t>(cursor_));
+      int64_t n = file_->WriteAt(data, static_cast<size_t>(wanted), cursor_);
       written = n > 0 ? static_cast<size_t>(n) : 0;
+      writeFailed_ = static_cast<int64_t>(written) != wanted;
     }
     cursor_ += static_cast<int64_t>(written);
     publishPosition();

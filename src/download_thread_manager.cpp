@@ -1,29 +1,51 @@
 #include "engine/download_thread_manager.h"
 
+#include <cerrno>
+#include <cstring>
 #include <memory>
 
 #include "engine/download_thread.h"
 #include "platform/code_page.h"
-#include "platform/paths.h"
+#include "platform/diag_log.h"
 
-CDownloadThreadManager::CDownloadThreadManager(std::string localPath, CurlSettings curl)
-    : localPath_(std::move(localPath)), curl_(std::move(curl)) {}
+CDownloadThreadManager::CDownloadThreadManager(const platform::FileSystem& files,
+                                               std::string localPath, CurlSettings curl)
+    : files_(files), localPath_(std::move(localPath)), curl_(std::move(curl)) {}
 
-CDownloadThreadManager::~CDownloadThreadManager() {
-  endWorkers();
-  if (file_) fclose(file_);
-}
+CDownloadThreadManager::~CDownloadThreadManager() { endWorkers(); }
 
 int CDownloadThreadManager::createThreads(int count) {
-  std::string path = platform::ToNativePath(platform::FromAnsi(localPath_));
-  FILE* probe = fopen(path.c_str(), "rb");
-  bool exists = probe != nullptr;
-  if (probe) fclose(probe);
-  file_ = fopen(path.c_str(), exists ? "rb+" : "wb+");
-  if (!file_) return 0;
-  setvbuf(file_, nullptr, _IONBF, 0);
+  int error = 0;
+  file_ = files_.OpenForUpdate(platform::FromAnsi(localPath_), &created_, &error);
+  if (!file_) {
+    LOG(INFO) << " [Error]: "
+              << "Open file failed: " << localPath_ << ": " << std::strerror(error);
+    return 0;
+  }
   for (int i = 0; i < count; ++i) {
-    addWorker(std::make_unique<CDownloadThread>(writeLock(), file_, curl_));
+    addWorker(std::make_unique<CDownloadThread>(writeLock(), file_.get(), curl_));
   }
   return count;
+}
+
+bool CDownloadThreadManager::reserveTarget(int64_t size) {
+  int error = file_ ? file_->Reserve(size) : EBADF;
+  if (error == 0) return true;
+  LOG(INFO) << " [Error]: "
+            << "No room for " << size << " bytes at " << localPath_ << ": " << std::strerror(error);
+  return false;
+}
+
+bool CDownloadThreadManager::syncTarget() {
+  int error = file_ ? file_->SyncData() : EBADF;
+  if (error == 0) return true;
+  LOG(INFO) << " [Error]: "
+            << "Flush of " << localPath_ << " failed: " << std::strerror(error);
+  return false;
+}
+
+void CDownloadThreadManager::removeTarget() {
+  endWorkers();
+  file_.reset();
+  files_.Remove(platform::FromAnsi(localPath_));
 }

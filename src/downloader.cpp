@@ -2,7 +2,15 @@
 
 #include <cmath>
 
+#include "platform/code_page.h"
 #include "platform/diag_log.h"
+
+namespace {
+
+// Longest rest of the controller between two passes.
+constexpr uint32_t kRestMs = 20;
+
+}  // namespace
 
 CDownloader::CDownloader(const EngineContext& context, std::string url, std::string localPath,
                          std::string taskFilePath, int threadCount)
@@ -12,7 +20,7 @@ CDownloader::CDownloader(const EngineContext& context, std::string url, std::str
       taskFilePath_(std::move(taskFilePath)),
       threadCount_(threadCount),
       plan_(context, url_, localPath_, taskFilePath_),
-      pool_(localPath_, context.curl) {
+      pool_(context.env.files(), localPath_, context.curl) {
   info_.tick = context_.env.clock().TickCount();
   thread_ = std::thread([this] { downloaderThread(); });
 }
@@ -24,14 +32,18 @@ CDownloader::~CDownloader() {
   }
 }
 
+// The plan comes first: nothing is created at the target before the size is known.
 errorcode CDownloader::downloadInit(const std::string& action) {
-  if (pool_.createThreads(threadCount_) == 0) return errInitFailed;
   errorcode result = plan_.loadDownloadTask(action);
   if (result != errSuccess) {
     LOG(INFO) << " [Error]: "
               << "error to loadDownloadTask";
     return result;
   }
+  if (pool_.createThreads(threadCount_) == 0) return errInitFailed;
+  // The whole size now: a full disk fails here, not after thousands of requests, and
+  // a leftover of a killed run keeps the remote size.
+  if (!pool_.reserveTarget(plan_.contentLength())) return errInitFailed;
   activity_ = false;
   return errSuccess;
 }
@@ -92,10 +104,22 @@ void CDownloader::downloaderThread() {
   }
 }
 
+void CDownloader::saveProgress() {
+  if (plan_.tasksCount() == 0) return;  // initialisation failed: keep what is on disk
+  // The plan may count bytes as finished only once they are on the disk.
+  if (pool_.syncTarget()) plan_.saveTaskFile();
+}
+
+void CDownloader::removeUnwrittenTarget() {
+  if (!pool_.createdTarget() || plan_.hasDownloadedBytes()) return;
+  pool_.removeTarget();
+  if (plan_.taskFileExists()) context_.env.files().Remove(platform::FromAnsi(taskFilePath_));
+}
+
 void CDownloader::runPass(double* saveCounter) {
   if (downloadInfo().percent / 10 > *saveCounter) {
     *saveCounter += 1;
-    plan_.saveTaskFile();
+    saveProgress();
   }
   if (plan_.hasUnfinishedTasks() || pool_.hasBusyThreads()) {
     activity_ = true;
@@ -103,7 +127,9 @@ void CDownloader::runPass(double* saveCounter) {
     plan_.requeueTasks();
     updateDownloadInfo();
     while (plan_.hasPendingTasks() && pool_.hasIdleThreads()) pool_.dispatch(plan_.popTask());
-    context_.env.clock().SleepMs(1);
+    // A finished attempt wakes the controller at once; otherwise it rests, waking
+    // often enough to keep the progress record fresh.
+    pool_.waitForFinished(kRestMs);
     return;
   }
   state_ = Stopping;
@@ -117,17 +143,19 @@ void CDownloader::shutDown() {
     pool_.reclaimFinished();
     plan_.requeueTasks();
     updateDownloadInfo();
+    pool_.waitForFinished(kRestMs);
   }
   if (!plan_.isAllFinished()) {
     LOG(INFO) << " Stopping Download,"
               << "Mission Failed";
-    plan_.saveTaskFile();
+    saveProgress();
   }
   pool_.stopAll();
   updateDownloadInfo();
   LOG(INFO) << " Stopping Download,"
             << "Update DownloadInfo";
-  plan_.saveTaskFile();
+  saveProgress();
+  removeUnwrittenTarget();
   LOG(INFO) << " Download Stopped！";
   signalChange();
 }

@@ -1,8 +1,13 @@
 // CDownloader: runs one download. It owns the plan and the worker pool and a
 // controller thread of its own that hands pending tasks to idle workers (retrying
 // every task until it is complete), keeps a progress record, writes the resume file
-// at the first progress and at every further 10 %, and shuts the pool down when all
-// tasks are finished or stop() was called.
+// at the first progress and at every further 10 % (after flushing the target, so
+// that the plan never counts bytes the disk has not got), and shuts the pool down
+// when all tasks are finished or stop() was called. The controller sleeps on its
+// workers between passes (a finished attempt wakes it; at most 20 ms otherwise).
+//
+// downloadInit builds the plan before it opens the target, so a failed size request
+// creates and changes nothing; the target then gets its full size at once.
 //
 // The owner constructs it (the controller thread starts at once and idles), calls
 // downloadInit and start, reads state() and downloadInfo() from its own thread, calls
@@ -71,6 +76,10 @@ class CDownloader {
   void downloaderThread();
   void runPass(double* saveCounter);
   void shutDown();
+  // Flushes the target and saves the plan; an empty plan is not saved.
+  void saveProgress();
+  // A target this run made and never wrote goes, with its resume file.
+  void removeUnwrittenTarget();
   void signalChange() { change_.Set(); }
 
   EngineContext context_;

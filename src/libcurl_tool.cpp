@@ -41,13 +41,16 @@ bool StartsWithNoCase(const std::string& line, const char* prefix) {
   return strncasecmp(line.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-// Shared options of the in-memory requests.
+bool IsHttps(const std::string& url) { return StartsWithNoCase(url, "https://"); }
+
+// Shared options of every request.
 void SetCommonOptions(CURL* h, const std::string& url) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   // URLs and redirect targets come from servers: nothing but the web may be fetched.
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  // A transfer begun over TLS is not continued in the clear.
+  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
   // Header names are matched as HTTP/1.1 spells them.
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
@@ -55,7 +58,11 @@ void SetCommonOptions(CURL* h, const std::string& url) {
 }  // namespace
 
 bool RangeResponse::BodyBelongsAt(int64_t from) const {
-  if (status == 206) return rangeFirst == from && rangeTotal == total;
+  if (encoded) return false;
+  if (status == 206) {
+    return rangeFirst == from && rangeTotal == total &&
+           (contentLength < 0 || contentLength == rangeLast - rangeFirst + 1);
+  }
   if (status == 200) return from == 0 && (contentLength < 0 || contentLength == total);
   return false;
 }
@@ -65,15 +72,22 @@ void RangeResponse::Observe(const std::string& line) {
     // A new response of a redirect chain: forget the previous one.
     size_t space = line.find(' ');
     status = space == std::string::npos ? 0 : std::atoi(line.c_str() + space + 1);
-    rangeFirst = rangeTotal = contentLength = -1;
+    rangeFirst = rangeLast = rangeTotal = contentLength = -1;
+    encoded = false;
   } else if (StartsWithNoCase(line, "Content-Range:")) {
     size_t bytes = line.find_first_of("0123456789*", 14);
+    size_t dash = line.find('-', 14);
     size_t slash = line.rfind('/');
     rangeFirst =
         bytes == std::string::npos || line[bytes] == '*' ? -1 : LeadingNumber(&line[bytes]);
+    rangeLast = dash == std::string::npos ? -1 : LeadingNumber(line.c_str() + dash + 1);
     rangeTotal = slash == std::string::npos ? -1 : LeadingNumber(line.c_str() + slash + 1);
   } else if (StartsWithNoCase(line, "Content-Length:")) {
     contentLength = LeadingNumber(line.c_str() + 15);
+  } else if (StartsWithNoCase(line, "Content-Encoding:")) {
+    size_t value = line.find_first_not_of(" \t", 17);
+    encoded = value != std::string::npos && !StartsWithNoCase(line.substr(value), "identity") &&
+              line.find_first_not_of(" \t\r\n", value) != std::string::npos;
   }
 }
 

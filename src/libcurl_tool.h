@@ -37,12 +37,16 @@ struct RangeResponse {
   int64_t total = 0;        // the file size the plan expects
   int status = 0;           // status code of the latest response
   int64_t rangeFirst = -1;  // first byte named by Content-Range (-1: none)
+  int64_t rangeLast = -1;   // last byte named by Content-Range (-1: none)
   int64_t rangeTotal = -1;  // total named by Content-Range (-1: none, 0: "*" or unreadable)
   int64_t contentLength = -1;
+  bool encoded = false;  // a Content-Encoding other than "identity"
 
   // True when a body starting at byte `from` of the file may be written there: a
   // 206 whose Content-Range starts at `from` and names the expected total, or a 200
   // (the whole file, range ignored) when `from` is 0 and its length is the total.
+  // The body must be the bytes themselves: no content coding, and a Content-Length
+  // (when given) equal to the span the Content-Range names.
   bool BodyBelongsAt(int64_t from) const;
   // Takes one header line into account.
   void Observe(const std::string& line);

@@ -42,6 +42,7 @@ void CThread::loop() {
       run();
       int32_t running = ThreadRun;
       state_.compare_exchange_strong(running, ThreadIdle);
+      if (idleSignal_) idleSignal_->Set();
     }
   }
 }

@@ -33,8 +33,11 @@ class CThread {
   void start();
   // Hands over `task` and wakes the worker. Always 1.
   int assign(Task* task);
-  // Asks the worker to end and wakes it.
+  // Asks the worker to end and wakes it (also out of a rest()).
   void requestExit();
+  // `signal` (not owned) is set each time the worker goes idle after a task, so
+  // that the owner can wait for finished work instead of polling. Before start().
+  void signalWhenIdle(platform::AutoResetEvent* signal) { idleSignal_ = signal; }
   // Waits for the thread to end. REQUIRES: requestExit() was called.
   void join();
   ThreadState state() const { return static_cast<ThreadState>(state_.load()); }
@@ -45,6 +48,8 @@ class CThread {
  protected:
   Task* task() const { return task_; }
   std::timed_mutex& writeLock() const { return writeLock_; }
+  // Pauses the running task for `ms` milliseconds, less when asked to end.
+  void rest(uint32_t ms) { wake_.Wait(ms); }
 
  private:
   void loop();
@@ -53,5 +58,6 @@ class CThread {
   Task* task_ = nullptr;  // written before the state is set to ThreadRun
   std::timed_mutex& writeLock_;
   platform::AutoResetEvent wake_;
+  platform::AutoResetEvent* idleSignal_ = nullptr;
   std::thread thread_;
 };

@@ -12,6 +12,7 @@ int CThreadManager::createThreads(int count) {
 }
 
 void CThreadManager::addWorker(std::unique_ptr<CThread> worker) {
+  worker->signalWhenIdle(&finished_);
   worker->start();
   idle_.push_back(std::move(worker));
 }

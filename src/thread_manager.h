@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/thread.h"
+#include "platform/sync.h"
 
 class CThreadManager {
  public:
@@ -29,6 +30,9 @@ class CThreadManager {
   void reclaimFinished();
   // Ends every idle worker. Busy workers are left alone.
   void stopAll();
+  // Waits until a worker has finished a task since the last wait, at most `ms`
+  // milliseconds.
+  void waitForFinished(uint32_t ms) { finished_.Wait(ms); }
   bool hasBusyThreads() const { return !busy_.empty(); }
   bool hasIdleThreads() const { return !idle_.empty(); }
 
@@ -42,6 +46,7 @@ class CThreadManager {
 
  private:
   std::timed_mutex& writeLock_;
+  platform::AutoResetEvent finished_;
   std::vector<std::unique_ptr<CThread>> idle_;
   std::vector<std::unique_ptr<CThread>> busy_;
 };

@@ -1,10 +1,20 @@
 #include "platform/diag_log.h"
 
+#include <csignal>
+
 #include "platform/paths.h"
 
-// The library's storage and its crash handler (SIGFPE, SIGILL, SIGSEGV, SIGINT),
+// The library's storage and its crash handler (SIGABRT, SIGFPE, SIGILL, SIGSEGV),
 // installed at process start.
 INITIALIZE_EASYLOGGINGPP
+
+namespace {
+
+// The library counts SIGINT among crashes; an interrupt is a request to stop, which
+// each program handles (or dies of) as it sees fit.
+const bool kInterruptIsNoCrash = std::signal(SIGINT, SIG_DFL) != SIG_ERR;
+
+}  // namespace
 
 namespace platform {
 

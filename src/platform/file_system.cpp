@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "platform/diag_log.h"
+#include "platform/open_file_posix.h"
 #include "platform/paths.h"
 
 namespace platform {
@@ -267,6 +268,29 @@ bool FileSystem::WriteFileAtomic(const std::wstring& path,
   }
   SyncFolderOf(target);
   return true;
+}
+
+std::unique_ptr<PositionedFile> FileSystem::OpenForUpdate(const std::wstring& path, bool* created,
+                                                          int* error) const {
+  std::string native = ToNativePath(path);
+  *created = true;
+  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    *created = false;
+    fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    *created = false;
+    *error = errno;
+    return nullptr;
+  }
+  return std::make_unique<PosixPositionedFile>(fd);
+}
+
+std::unique_ptr<SequentialFile> FileSystem::OpenForReading(const std::wstring& path) const {
+  int fd = open(ToNativePath(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::make_unique<PosixSequentialFile>(fd);
 }
 
 }  // namespace platform

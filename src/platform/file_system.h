@@ -9,15 +9,19 @@
 //         owned by us with no group/other access);
 //   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop.
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
-// Reading and appending are virtual so that a test Env can make them fail.
+// Reading, appending and opening files are virtual so that a test Env can make them
+// fail.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/open_file.h"
 
 namespace platform {
 
@@ -66,6 +70,13 @@ class FileSystem {
   virtual bool AppendFile(const std::wstring& path, std::string_view bytes) const;
   // Writes atomically (temp file, fsync, rename); false on any failure, the old file kept.
   bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) const;
+  // Opens `path` for positioned reading and writing, creating it when missing and
+  // never truncating it; `*created` tells whether this call made it. Null with
+  // `*error` set to the errno value on failure.
+  virtual std::unique_ptr<PositionedFile> OpenForUpdate(const std::wstring& path, bool* created,
+                                                        int* error) const;
+  // Opens `path` for reading from its start; null when it cannot be opened.
+  virtual std::unique_ptr<SequentialFile> OpenForReading(const std::wstring& path) const;
   // The same with the content streamed by `write` (false from it, or any stream
   // error, fails the whole write).
   bool WriteFileAtomic(const std::wstring& path, const std::function<bool(FILE*)>& write) const;

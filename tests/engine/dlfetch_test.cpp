@@ -48,6 +48,7 @@ class Child {
     int status;
     return waitpid(pid_, &status, WNOHANG) == 0;
   }
+  void Signal(int signal) { kill(pid_, signal); }
   void Kill() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -133,6 +134,30 @@ TEST_F(DlfetchTest, ChecksTheDigestAndReportsFailures) {
 
   Child usage({"only-one-argument"}, Path("out.txt"));
   EXPECT_EQ(2, usage.Wait(60));
+  for (const char* digest : {"a2004f37730b9445670a738fa0fc9ee", "a2004f37730b9445670a738fa0fc9ee5a",
+                             "g2004f37730b9445670a738fa0fc9ee5", "--log"}) {
+    Child bad({"--md5", digest, server_->Url("/f.bin"), Path("h.bin")}, Path("out.txt"));
+    EXPECT_EQ(2, bad.Wait(60)) << digest;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("h.bin")));
+}
+
+// Ctrl-C and a termination request stop the download as a give-up does: running
+// transfers end, the plan is saved, the result is printed.
+TEST_F(DlfetchTest, StopSignalsEndTheDownloadAndKeepItsPlan) {
+  Behaviour slow;
+  slow.bytesPerSecond = MiB;
+  server_->AddFile("/f.bin", TestServer::RandomBytes(8 * MiB, 32), slow);
+  for (auto [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+    SCOPED_TRACE(signal);
+    std::string name = "f" + std::to_string(signal) + ".bin";
+    Child child({server_->Url("/f.bin"), Path(name)}, Path("out.txt"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    child.Signal(signal);
+    EXPECT_EQ(code, child.Wait(60));
+    EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("result: -1"));
+    EXPECT_NE(std::string::npos, ReadFileBytes(Path(name + ".xml")).find("<TaskInfo>"));
+  }
 }
 
 TEST(DlfetchTls, TrustsTheAuthorityItIsGiven) {

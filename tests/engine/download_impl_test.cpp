@@ -205,16 +205,19 @@ TEST_P(FacadeTest, MisbehavingServersEndByteExactOrFailCleanly) {
     Behaviour b;
     int result;
   };
-  Behaviour ignore, wrongTotal, star, noSlash, more, cut;
+  Behaviour ignore, wrongTotal, star, noSlash, more, before, gzip, cut;
   ignore.ignoreRange = true;
   wrongTotal.announcedTotal = size - 1;
   star.starTotal = true;
   noSlash.noSlash = true;
   more.extraBytes = 300000;
+  before.leadingBytes = 16;
+  gzip.headers = {{"Content-Encoding", "gzip"}};
   cut.closeAfterBytes = 400000;
   const Case cases[] = {
       {"range ignored", ignore, -3}, {"wrong total", wrongTotal, -3}, {"star total", star, -3},
-      {"no slash", noSlash, -3},     {"more bytes", more, 1},         {"closed part-way", cut, 1},
+      {"no slash", noSlash, -3},     {"more bytes", more, -3},        {"bytes before", before, -3},
+      {"content coding", gzip, -3},  {"closed part-way", cut, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -295,6 +295,105 @@ TEST_P(PlanTest, AllFinishedResumeFileLeavesNothingPending) {
   EXPECT_EQ(size + 1, plan->getDownloadedSize());
 }
 
+TEST_P(PlanTest, ImpossibleSizesAreNoSize) {
+  struct Case {
+    const char* name;
+    const char* header;
+    const char* value;
+  };
+  const Case cases[] = {
+      {"negative", "Content-Range", "bytes 0-0/-5"},
+      {"beyond the plan bound", "Content-Range", "bytes 0-0/1000000000000000"},
+      {"largest 64-bit", "Content-Range", "bytes 0-0/9223372036854775807"},
+      {"largest unsigned 64-bit", "Content-Range", "bytes 0-0/18446744073709551615"},
+      {"overflowing", "Content-Range", "bytes 0-0/99999999999999999999999999"},
+      {"words after digits", "Content-Range", "bytes 0-0/12abc"},
+      {"huge length", "Content-Length", "18446744073709551615"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Behaviour b;
+    b.noContentLength = true;
+    b.headers = {{c.header, c.value}};
+    server_->AddFile("/f.bin", "abc", b);
+    LogCapture log;
+    auto plan = Plan(server_->Url("/f.bin"));
+    CURLcode code;
+    EXPECT_EQ(0, plan->getContentLength(&code));
+    EXPECT_TRUE(log.Contains(" [Error]: Impossible file size refused: "));
+  }
+}
+
+// The size answer's validator (ETag, else Last-Modified) travels with the plan; a
+// resume file whose validator the server no longer gives is discarded, one written
+// without a validator still loads.
+TEST_P(PlanTest, ChangedRemoteFileDiscardsThePlan) {
+  struct Case {
+    const char* name;
+    testserver::HeaderList before, after;
+    const char* saved;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"same tag", {{"ETag", "\"v1\""}}, {{"ETag", "\"v1\""}}, "<Validator>ETag: \"v1\"", true},
+      {"tag changed", {{"ETag", "\"v1\""}}, {{"ETag", "\"v2\""}}, "<Validator>ETag: ", false},
+      {"date changed",
+       {{"Last-Modified", "Mon, 14 Dec 2026 10:00:00 GMT"}},
+       {{"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}},
+       "<Validator>Last-Modified: Mon, 14 Dec 2026 10:00:00 GMT</Validator>",
+       false},
+      {"tag before date",
+       {{"ETag", "\"t\""}, {"Last-Modified", "Mon, 14 Dec 2026 10:00:00 GMT"}},
+       {{"ETag", "\"t\""}, {"Last-Modified", "Tue, 15 Dec 2026 10:00:00 GMT"}},
+       "<Validator>ETag: \"t\"</Validator>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Behaviour b;
+    b.headers = c.before;
+    server_->AddFile("/f.bin", std::string(2 * MiB, 'v'), b);
+    auto plan = Plan(server_->Url("/f.bin"));
+    ASSERT_EQ(errSuccess, plan->generateDownloadTask(""));
+    plan->addDownloadTime(99);
+    plan->saveTaskFile();
+    EXPECT_NE(std::string::npos, ReadText(Path("f.bin.xml")).find(c.saved));
+    b.headers = c.after;
+    server_->AddFile("/f.bin", std::string(2 * MiB, 'w'), b);
+    LogCapture log;
+    auto loaded = Plan(server_->Url("/f.bin"));
+    ASSERT_EQ(errSuccess, loaded->loadDownloadTask(""));
+    EXPECT_EQ(c.kept, log.Contains(" Load tasks from file success!"));
+    EXPECT_EQ(!c.kept, log.Contains("The remote file changed"));
+    EXPECT_EQ(c.kept ? 99 : 0, loaded->downloadTime());
+  }
+  // A resume file from before validators were kept loads against a server with one.
+  Behaviour tagged;
+  tagged.headers = {{"ETag", "\"v3\""}};
+  server_->AddFile("/f.bin", std::string(2 * MiB, 'v'), tagged);
+  WriteText(
+      Path("f.bin.xml"),
+      ResumeFile(2 * MiB, 2, {{0, MiB - 1, 0, TaskWaiting, 1}, {MiB, 2 * MiB, MiB, TaskWaiting, 2}},
+                 server_->Url("/f.bin")));
+  LogCapture log;
+  ASSERT_EQ(errSuccess, Plan(server_->Url("/f.bin"))->loadDownloadTask(""));
+  EXPECT_TRUE(log.Contains(" Load tasks from file success!"));
+}
+
+TEST_P(PlanTest, HttpsIsNotFollowedToAnotherScheme) {
+  if (!GetParam()) GTEST_SKIP() << "only a transfer begun over https is bound to it";
+  LoopbackServer plain(false);
+  plain->AddFile("/f.bin", "abc");
+  server_->AddRedirect("/down", plain->Url("/f.bin"));
+  LogCapture log;
+  auto plan = Plan(server_->Url("/down"));
+  CURLcode code;
+  EXPECT_EQ(0, plan->getContentLength(&code));
+  EXPECT_TRUE(
+      log.Contains("Redirect from https to another scheme refused: " + plain->Url("/f.bin")));
+  EXPECT_EQ(0, plain->CountRequests("HEAD", "/f.bin"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, PlanTest, ::testing::Bool(), SchemeName);
 
 }  // namespace

@@ -3,14 +3,16 @@
 #include "engine/download_thread.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
-#include <csignal>
-#include <cstdio>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "engine_test_support.h"
+#include "faulty_file_system.h"
+#include "platform/paths.h"
 #include "platform/sync.h"
 #include "support/test_env.h"
 
@@ -19,6 +21,15 @@ namespace {
 
 using testserver::Behaviour;
 using testserver::TestServer;
+
+std::unique_ptr<platform::PositionedFile> OpenTarget(const platform::FileSystem& files,
+                                                     const std::string& path) {
+  bool created = false;
+  int error = 0;
+  auto file = files.OpenForUpdate(platform::FromNativePath(path), &created, &error);
+  EXPECT_TRUE(file) << path << ": " << error;
+  return file;
+}
 
 constexpr int64_t MiB = 1048576;
 constexpr int64_t kSize = 2 * MiB + 1000;  // task 1: 0..MiB-1, task 2 (last): MiB..kSize
@@ -30,10 +41,8 @@ class RangeTransferTest : public ::testing::TestWithParam<bool> {
     path_ = dir_.path() + "/target.bin";
     // The file as a resumed download would find it: full size, nothing real yet.
     std::ofstream(path_, std::ios::binary) << std::string(kSize, kSentinel);
-    file_ = fopen(path_.c_str(), "rb+");
-    setvbuf(file_, nullptr, _IONBF, 0);
+    file_ = OpenTarget(files_, path_);
   }
-  ~RangeTransferTest() override { fclose(file_); }
 
   void Serve(Behaviour b = Behaviour()) { server_->AddFile("/f.bin", content_, b); }
 
@@ -51,7 +60,7 @@ class RangeTransferTest : public ::testing::TestWithParam<bool> {
 
   // Runs one attempt of `task` on a worker on this thread.
   void RunOnce(DownloadTask* task) {
-    CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file_,
+    CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file_.get(),
                            TestCurlSettings());
     worker.assign(task);
     worker.run();
@@ -77,7 +86,8 @@ class RangeTransferTest : public ::testing::TestWithParam<bool> {
   LoopbackServer server_;
   std::string content_;
   std::string path_;
-  FILE* file_ = nullptr;
+  platform::FileSystem files_{platform::KnownFolders()};
+  std::unique_ptr<platform::PositionedFile> file_;
 };
 
 TEST_P(RangeTransferTest, MiddleTaskGetsExactlyItsBytes) {
@@ -111,35 +121,22 @@ TEST_P(RangeTransferTest, LastTaskEndsAtTheFileSize) {
   EXPECT_EQ("bytes=1048576-2098152", server_->Requests()[0].range);
 }
 
-TEST_P(RangeTransferTest, OverDeliveryIsCutAtTheTasksEnd) {
-  Behaviour b;
-  b.extraBytes = 50000;
-  Serve(b);
-  for (int id : {1, 2}) {
-    SCOPED_TRACE(id);
-    LogCapture log;
-    auto task = MakeTask(id);
-    RunOnce(task.get());
-    EXPECT_EQ(task->EndPos, task->DownloadedPos);
-    EXPECT_TRUE(log.Contains(" Write Error. Task id："));
-    EXPECT_TRUE(log.Contains(" 接收数据错误"));
-  }
-  ExpectFile(0, kSize);  // and not one byte longer
-}
-
 TEST_P(RangeTransferTest, AnswersThatDoNotBelongAtTheOffsetWriteNothing) {
   struct Case {
     const char* name;
     Behaviour b;
     const char* logged;
   };
-  Behaviour ignore, wrongTotal, star, noSlash, missing, failing;
+  Behaviour ignore, wrongTotal, star, noSlash, missing, failing, leading, trailing, gzip;
   ignore.ignoreRange = true;
   wrongTotal.announcedTotal = kSize + 1;
   star.starTotal = true;
   noSlash.noSlash = true;
   missing.errorStatus = 404;
   failing.errorStatus = 500;
+  leading.leadingBytes = 16;  // counted by Content-Length
+  trailing.extraBytes = 50000;
+  gzip.headers = {{"Content-Encoding", "gzip"}};
   const Case cases[] = {
       {"range ignored", ignore, "refused the answer: status 200"},
       {"wrong total", wrongTotal, " HeaderCallback error1: 2098152 != Content-Range: bytes"},
@@ -147,17 +144,23 @@ TEST_P(RangeTransferTest, AnswersThatDoNotBelongAtTheOffsetWriteNothing) {
       {"no slash", noSlash, " HeaderCallback error2: "},
       {"404 page", missing, "refused the answer: status 404"},
       {"500 page", failing, "refused the answer: status 500"},
+      {"bytes before the range", leading, "refused the answer: status 206"},
+      {"bytes after the range", trailing, "refused the answer: status 206"},
+      {"content coding", gzip, "refused the answer: status 206"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    Serve(c.b);
-    LogCapture log;
-    auto task = MakeTask(2);
-    RunOnce(task.get());
-    EXPECT_EQ(MiB, task->DownloadedPos);
-    EXPECT_EQ(TaskAttempted, task->TaskStatus);
-    EXPECT_TRUE(log.Contains(c.logged));
-    ExpectFile(0, 0);
+  for (int id : {1, 2}) {
+    for (const Case& c : cases) {
+      if (id == 1 && c.b.ignoreRange) continue;  // the whole file does start at byte 0
+      SCOPED_TRACE(std::string(c.name) + ", task " + std::to_string(id));
+      Serve(c.b);
+      LogCapture log;
+      auto task = MakeTask(id);
+      RunOnce(task.get());
+      EXPECT_EQ(task->StartPos, task->DownloadedPos);
+      EXPECT_EQ(TaskAttempted, task->TaskStatus);
+      EXPECT_TRUE(log.Contains(c.logged));
+      ExpectFile(0, 0);
+    }
   }
 }
 
@@ -192,33 +195,53 @@ TEST_P(RangeTransferTest, InterruptedTransfersResumeWhereTheyStopped) {
     RunOnce(task.get());
     EXPECT_EQ(task->EndPos, task->DownloadedPos);
     ExpectFile(0, MiB);
-    ASSERT_EQ(0, fseeko(file_, 0, SEEK_SET));
-    ASSERT_EQ(static_cast<size_t>(MiB), fwrite(std::string(MiB, kSentinel).data(), 1, MiB, file_));
+    ASSERT_EQ(MiB, file_->WriteAt(std::string(MiB, kSentinel).data(), MiB, 0));
   }
 }
 
+// One worker across several attempts: a connection that served well serves the next
+// task; one whose attempt failed is not used again, and the task rests before it
+// can be retried, longer after each failure in a row.
+TEST_P(RangeTransferTest, KeepsAGoodConnectionAndDropsAFailedOne) {
+  Serve();
+  CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file_.get(),
+                         TestCurlSettings());
+  worker.start();
+  auto attempt = [&](DownloadTask* task) {
+    auto started = std::chrono::steady_clock::now();
+    worker.assign(task);
+    while (worker.state() != ThreadIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 started)
+        .count();
+  };
+  auto first = MakeTask(1);
+  auto second = MakeTask(2);
+  attempt(first.get());
+  attempt(second.get());
+  ExpectFile(0, kSize);
+
+  Behaviour failing;
+  failing.errorStatus = 500;
+  Serve(failing);
+  auto again = MakeTask(1);
+  EXPECT_GE(attempt(again.get()), 100);
+  EXPECT_GE(attempt(again.get()), 200);
+  EXPECT_EQ(2, again->failures);
+  Serve();
+  attempt(again.get());
+  EXPECT_EQ(again->EndPos, again->DownloadedPos);
+  EXPECT_EQ(0, again->failures);
+
+  auto requests = server_->Requests();
+  ASSERT_EQ(5u, requests.size());
+  EXPECT_EQ(requests[0].remotePort, requests[1].remotePort);  // kept
+  EXPECT_EQ(requests[1].remotePort, requests[2].remotePort);  // kept: it had served well
+  EXPECT_NE(requests[2].remotePort, requests[3].remotePort);  // the failed one dropped
+  EXPECT_NE(requests[3].remotePort, requests[4].remotePort);
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, RangeTransferTest, ::testing::Bool(), SchemeName);
-
-// The process may not grow a file past `bytes` while this lives: writes stop short
-// at the limit and then fail, as on a full disk.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    signal_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = saved_;
-    limit.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &limit);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, signal_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*signal_)(int) = nullptr;
-};
 
 TEST(RangeTransferDisk, ShortWriteAdvancesOnlyByTheBytesWritten) {
   LoopbackServer server(false);
@@ -226,21 +249,20 @@ TEST(RangeTransferDisk, ShortWriteAdvancesOnlyByTheBytesWritten) {
   server->AddFile("/f.bin", content);
   testing_support::TempDir dir;
   const std::string path = dir.path() + "/f.bin";
-  FILE* file = fopen(path.c_str(), "wb+");
-  setvbuf(file, nullptr, _IONBF, 0);
+  FaultyFileSystem full;
+  full.capacity = 70000;
+  auto file = OpenTarget(full, path);
   auto task = std::make_unique<DownloadTask>();
   task->TaskId = 1;
   task->EndPos = task->total = MiB;
   task->RemotePath = server->Url("/f.bin");
   LogCapture log;
   {
-    CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file,
+    CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file.get(),
                            TestCurlSettings());
     worker.assign(task.get());
-    FileSizeLimit full(70000);
     worker.run();
   }
-  fclose(file);
   EXPECT_EQ(70000, task->DownloadedPos);
   EXPECT_TRUE(content.substr(0, 70000) == testing_support::ReadFileBytes(path)) << "file differs";
   EXPECT_TRUE(log.Contains(" Write Error. Task id："));
@@ -252,8 +274,8 @@ TEST(RangeTransferDisk, OffsetsBeyond4GiBLandInPlace) {
   server->AddGeneratedFile("/huge.bin", size);
   testing_support::TempDir dir;
   std::string path = dir.path() + "/huge.bin";
-  FILE* file = fopen(path.c_str(), "wb+");  // sparse: only the task's bytes take room
-  setvbuf(file, nullptr, _IONBF, 0);
+  platform::FileSystem files{platform::KnownFolders()};
+  auto file = OpenTarget(files, path);  // sparse: only the task's bytes take room
   DownloadTask task;
   task.TaskId = 5121;
   task.StartPos = task.DownloadedPos = 5120 * MiB;  // past every 32-bit offset
@@ -261,18 +283,17 @@ TEST(RangeTransferDisk, OffsetsBeyond4GiBLandInPlace) {
   task.total = size;
   task.RemotePath = server->Url("/huge.bin");
   {
-    CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file,
+    CDownloadThread worker(platform::NamedMutex("mutex_for_downloadthread"), file.get(),
                            TestCurlSettings());
     worker.assign(&task);
     worker.run();
   }
   EXPECT_EQ(task.EndPos, task.DownloadedPos);
-  ASSERT_EQ(0, fseeko(file, 0, SEEK_END));
-  EXPECT_EQ(task.EndPos + 1, ftello(file));
+  EXPECT_EQ(static_cast<uintmax_t>(task.EndPos + 1), std::filesystem::file_size(path));
   std::string bytes(MiB, '\0');
-  ASSERT_EQ(0, fseeko(file, task.StartPos, SEEK_SET));
-  ASSERT_EQ(static_cast<size_t>(MiB), fread(bytes.data(), 1, MiB, file));
-  fclose(file);
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(task.StartPos);
+  ASSERT_TRUE(in.read(bytes.data(), MiB));
   for (int64_t i = 0; i < MiB; ++i) {
     if (bytes[i] != TestServer::GeneratedByte(task.StartPos + i)) {
       FAIL() << "byte " << task.StartPos + i << " differs";

@@ -103,6 +103,22 @@ TEST_P(LibcurlToolTest, OnlyWebAddressesAreFetched) {
   EXPECT_EQ(std::string::npos, out.find("local secret"));
 }
 
+TEST_P(LibcurlToolTest, HttpsIsNotFollowedToPlainHttp) {
+  LoopbackServer plain(false);
+  plain->AddFile("/f.bin", "in the clear");
+  server_->AddRedirect("/down", plain->Url("/f.bin"));
+  std::string out;
+  // A tool of its own: its connection to `plain` ends before `plain` does.
+  CURLcode rc = CLibcurlTool(TestCurlSettings()).httpGetString(server_->Url("/down"), &out, false);
+  if (GetParam()) {
+    EXPECT_EQ(CURLE_UNSUPPORTED_PROTOCOL, rc);
+    EXPECT_EQ(0, plain->CountRequests("GET", "/f.bin"));
+  } else {
+    EXPECT_EQ(CURLE_OK, rc);  // plain http may go on to plain http
+    EXPECT_EQ("in the clear", out);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, LibcurlToolTest, ::testing::Bool(), SchemeName);
 
 TEST(LibcurlToolTls, UntrustedServerIsRefused) {
@@ -184,6 +200,24 @@ TEST(RangeResponse, BodyBelongsOnlyAtTheRequestedOffset) {
       {{"HTTP/1.1 200 OK\r\n", "Content-Length: 4321\r\n"}, 0, false},
       {{"HTTP/1.1 404 Not Found\r\n", "Content-Length: 1000\r\n"}, 0, false},
       {{"HTTP/1.1 500 Internal Server Error\r\n", "Content-Range: bytes 0-9/1000\r\n"}, 0, false},
+      // The body must be exactly the named span, in no content coding.
+      {{"HTTP/1.1 206 Partial Content\r\n", "Content-Range: bytes 100-199/1000\r\n",
+        "Content-Length: 100\r\n"},
+       100,
+       true},
+      {{"HTTP/1.1 206 Partial Content\r\n", "Content-Length: 116\r\n",
+        "Content-Range: bytes 100-199/1000\r\n"},
+       100,
+       false},
+      {{"HTTP/1.1 206 Partial Content\r\n", "Content-Range: bytes 100-199/1000\r\n",
+        "Content-Encoding: gzip\r\n"},
+       100,
+       false},
+      {{"HTTP/1.1 206 Partial Content\r\n", "Content-Range: bytes 100-199/1000\r\n",
+        "Content-Encoding: identity\r\n"},
+       100,
+       true},
+      {{"HTTP/1.1 200 OK\r\n", "Content-Length: 1000\r\n", "content-encoding: br\r\n"}, 0, false},
       // The redirect's headers are forgotten when the final answer begins.
       {{"HTTP/1.1 302 Found\r\n", "Content-Range: bytes 5-9/1000\r\n", "HTTP/1.1 206 OK\r\n",
         "Content-Range: bytes 7-9/1000\r\n"},

@@ -9,6 +9,7 @@
 #include "engine/download_thread_manager.h"
 #include "engine/task_manager.h"
 #include "engine/thread_manager.h"
+#include "engine_test_support.h"
 #include "platform/sync.h"
 #include "support/test_env.h"
 
@@ -127,11 +128,13 @@ TEST(WorkerPool, DispatchesToIdleWorkersOnly) {
 
 TEST(DownloadPool, KeepsAnExistingFileAndCreatesAMissingOne) {
   testing_support::TempDir dir;
+  platform::FileSystem files{platform::KnownFolders()};
   std::string existing = dir.path() + "/existing.bin";
   std::ofstream(existing) << "keep me";
   {
-    CDownloadThreadManager pool(existing, CurlSettings());
+    CDownloadThreadManager pool(files, existing, CurlSettings());
     EXPECT_EQ(3, pool.createThreads(3));
+    EXPECT_FALSE(pool.createdTarget());
     pool.stopAll();
   }
   std::ifstream in(existing);
@@ -140,16 +143,19 @@ TEST(DownloadPool, KeepsAnExistingFileAndCreatesAMissingOne) {
 
   std::string missing = dir.path() + "/missing.bin";
   {
-    CDownloadThreadManager pool(missing, CurlSettings());
+    CDownloadThreadManager pool(files, missing, CurlSettings());
     EXPECT_EQ(1, pool.createThreads(1));
+    EXPECT_TRUE(pool.createdTarget());
   }
   std::ifstream made(missing, std::ios::ate);
   EXPECT_TRUE(made.good());
   EXPECT_EQ(0, made.tellg());
 
-  CDownloadThreadManager nowhere(dir.path() + "/no/such/folder/f.bin", CurlSettings());
+  LogCapture log;
+  CDownloadThreadManager nowhere(files, dir.path() + "/no/such/folder/f.bin", CurlSettings());
   EXPECT_EQ(0, nowhere.createThreads(10));
   EXPECT_FALSE(nowhere.hasIdleThreads());
+  EXPECT_TRUE(log.Contains("/no/such/folder/f.bin: No such file or directory"));
 }
 
 }  // namespace

@@ -3,11 +3,17 @@
 // Downloads URL to PATH with the installer's download engine, as a vendor would to
 // test a source: progress on standard output, the engine's result at the end
 // ("result: 1"), and with --md5 the digest check. Exit 0 when the file is complete
-// (and matches), 1 on any other result, 2 on a usage error. The diagnostic log goes
-// to the --log file when given; --ca names the authorities trusted for HTTPS instead
-// of the system's.
+// (and matches), 1 on any other result, 2 on a usage error (also a --md5 value that
+// is not 32 hexadecimal digits; upper-case digits are taken as lower-case). The
+// diagnostic log goes to the --log file when given; --ca names the authorities
+// trusted for HTTPS instead of the system's. SIGINT and SIGTERM stop the download
+// (running transfers end, the resume file is saved), print the result and exit 130
+// or 143; a second one ends the program at once.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -38,6 +44,33 @@ struct Options {
   std::string path;
 };
 
+std::atomic<CDownLoadImpl*> g_facade{nullptr};
+std::atomic<int> g_stopSignal{0};
+
+void OnStopSignal(int signal) {
+  g_stopSignal = signal;
+  if (CDownLoadImpl* facade = g_facade.load()) facade->cancel();
+}
+
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+// 32 hexadecimal digits, taken in lower case; false for anything else.
+bool NormaliseDigest(std::string* digest) {
+  if (digest->size() != 32) return false;
+  for (char& c : *digest) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return true;
+}
+
 int Usage() {
   fprintf(stderr, "usage: dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH\n");
   return 2;
@@ -58,6 +91,7 @@ bool Parse(int argc, char** argv, Options* o) {
     }
   }
   if (argc - i != 2) return false;
+  if (!o->md5.empty() && !NormaliseDigest(&o->md5)) return false;
   o->url = argv[i];
   o->path = argv[i + 1];
   return !o->url.empty() && !o->path.empty();
@@ -94,10 +128,16 @@ int main(int argc, char** argv) {
   CDownLoadImpl facade(context, context.env.network(), limits);
   TerminalProgress progress(stdout, isatty(STDOUT_FILENO) == 1);
   facade.setProgressReceiver(&progress);
+  g_facade = &facade;
+  CatchStopSignals();
   std::wstring path = platform::FromAnsi(options.path);
   int result = facade.SuperDownloadFile(platform::FromAnsi(options.url), path);
   progress.Finish();
   printf("result: %d\n", result);
+  if (int signal = g_stopSignal.load()) {
+    g_facade = nullptr;
+    return 128 + signal;
+  }
   bool ok = result == 1;
   if (ok && !options.md5.empty()) {
     std::wstring expected = platform::FromAnsi(options.md5);

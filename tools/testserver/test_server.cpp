@@ -62,6 +62,7 @@ TestServer::TestServer(const TestCa* tls) : tls_(tls != nullptr) {
   }
   // Stalled answers hold a thread each; keep plenty for ten parallel clients.
   server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
+  server_->set_keep_alive_max_count(100000);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   server_->Get(".*", handler);
   server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {
@@ -236,9 +237,11 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
   }
   res.set_header("Accept-Ranges", "bytes");
   if (req.method == "HEAD" && b.noContentLength) return;
-  const int64_t bodyLength = last - first + 1 + (res.status == 206 ? b.extraBytes : 0);
-  auto provider = [content, size, first, b, stopping](size_t offset, size_t length,
-                                                      httplib::DataSink& sink) {
+  const int64_t padding = res.status == 206 ? b.extraBytes + b.leadingBytes : 0;
+  const int64_t leading = res.status == 206 ? b.leadingBytes : 0;
+  const int64_t bodyLength = last - first + 1 + padding;
+  auto provider = [content, size, first, leading, b, stopping](size_t offset, size_t length,
+                                                               httplib::DataSink& sink) {
     int64_t sent = static_cast<int64_t>(offset);
     size_t step = kChunk;
     if (b.bytesPerSecond > 0) step = std::max<size_t>(1, b.bytesPerSecond / 50);
@@ -250,9 +253,10 @@ void TestServer::ServeFile(const httplib::Request& req, httplib::Response& res,
     }
     int64_t limit = std::max(b.closeAfterBytes, b.stallAfterBytes);
     if (limit >= 0) step = std::min<size_t>(step, limit - sent);
-    std::string block(step, 'X');  // past the end of the file: filler
-    int64_t pos = first + sent;
-    size_t n = pos < size ? std::min<size_t>(step, size - pos) : 0;
+    if (sent < leading) step = std::min<size_t>(step, leading - sent);
+    std::string block(step, 'X');  // outside the range: filler
+    int64_t pos = first + sent - leading;
+    size_t n = pos >= first && pos < size ? std::min<size_t>(step, size - pos) : 0;
     if (content && n > 0) {
       block.replace(0, n, *content, pos, n);
     } else if (!content) {

@@ -4,14 +4,15 @@
 // It serves byte strings under paths with single byte ranges ("Range: bytes=a-b",
 // "a-") and, per path, misbehaves on request (see Behaviour): ignores the range,
 // announces a wrong or "*" total or a Content-Range without "/", sends more bytes
-// than asked, closes or stalls part-way, answers with an error page, limits the rate
-// of each connection, or stalls the first requests. Paths may also redirect, with
+// than asked or filler before the range, closes or stalls part-way, answers with an error page,
+// limits the rate of each connection, or stalls the first requests. Paths may also redirect, with
 // extra headers (for example CDN cache headers) on the redirect or the file.
 //
 // The server listens on an ephemeral port from Start() to Stop() (or destruction);
 // Stop() also releases stalled answers. All methods are thread-safe; handlers run on
-// the server's own thread pool. A POST to any path is recorded and answered 200 with
-// "received:" followed by its body.
+// the server's own thread pool. Connections are kept alive for many requests (each
+// request records the client's port, so tests can count connections). A POST to any path is
+// recorded and answered 200 with "received:" followed by its body.
 #pragma once
 
 #include <atomic>
@@ -43,6 +44,7 @@ struct Behaviour {
   bool starTotal = false;        // "bytes a-b/*"
   bool noSlash = false;          // "bytes a-b"
   int64_t extraBytes = 0;        // body bytes sent past the range asked for
+  int64_t leadingBytes = 0;      // filler bytes sent before the range asked for
   int64_t closeAfterBytes = -1;  // drop the connection after this many body bytes
   int64_t stallAfterBytes = -1;  // send nothing more after this many body bytes
   int errorStatus = 0;           // answer every request with this status and an HTML page

@@ -1,0 +1,213 @@
+// Downloads that must not end with wrong bytes or lose what they had: a full disk,
+// a power loss after a plan save, a remote file that changed, a failed size request,
+// a digest that did not match, a kill in the middle; and connections kept per worker.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "engine/download_impl.h"
+#include "engine_test_support.h"
+#include "faulty_file_system.h"
+#include "platform/code_page.h"
+#include "support/test_env.h"
+
+namespace enginetest {
+namespace {
+
+using testing_support::ReadFileBytes;
+using testserver::Behaviour;
+using testserver::TestServer;
+
+std::wstring Md5(const std::string& bytes) {
+  unsigned char digest[16];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  std::wstring hex;
+  for (unsigned char byte : digest) {
+    wchar_t pair[3];
+    swprintf(pair, 3, L"%02x", byte);
+    hex += pair;
+  }
+  return hex;
+}
+
+DownloadLimits ShortLimits() {
+  DownloadLimits limits;
+  limits.stallReportMs = 300;
+  limits.stallGiveUpMs = 1500;
+  return limits;
+}
+
+CurlSettings ShortTransfers() {
+  CurlSettings curl = TestCurlSettings();
+  curl.rangeTimeoutMs = 1500;
+  return curl;
+}
+
+class IntegrityTest : public ::testing::TestWithParam<bool> {
+ protected:
+  IntegrityTest()
+      : files_(new FaultyFileSystem),
+        env_(EnvWithFiles(std::unique_ptr<platform::FileSystem>(files_))),
+        server_(GetParam()),
+        context_{*env_, tracker_, ShortTransfers()},
+        facade_(context_, probe_, ShortLimits()) {}
+
+  std::string Path(const std::string& name) const { return dir_.path() + "/" + name; }
+  int Download(const std::string& url, const std::string& name = "f.bin") {
+    return facade_.SuperDownloadFile(platform::FromUtf8(url), platform::FromUtf8(Path(name)));
+  }
+  // Starts a download of `urlPath` and stops it once some bytes are in, as a kill
+  // after a plan save would leave it.
+  void DownloadPart(const std::string& urlPath) {
+    CDownloader d(context_, server_->Url(urlPath), Path("f.bin"), Path("f.bin.xml"), 10);
+    ASSERT_EQ(errSuccess, d.downloadInit("Download"));
+    d.start();
+    for (int i = 0; i < 2000 && d.downloadInfo().downloaded < 3 * 200000; ++i) d.waitForChange(5);
+    d.stop();
+    d.wait();
+  }
+  int RangeRequests(const std::string& path) {
+    int count = 0;
+    for (const auto& r : server_->Requests()) count += r.path == path && !r.range.empty();
+    return count;
+  }
+
+  testing_support::TempDir dir_;
+  FaultyFileSystem* files_;  // owned by env_
+  std::unique_ptr<platform::Env> env_;
+  RecordingTracker tracker_;
+  FakeNetworkProbe probe_;
+  LoopbackServer server_;
+  EngineContext context_;
+  CDownLoadImpl facade_;
+};
+
+TEST_P(IntegrityTest, AFullDiskFailsBeforeAnyRangeIsAsked) {
+  server_->AddFile("/f.bin", TestServer::RandomBytes(3 * MiB, 1));
+  files_->capacity = MiB;
+  LogCapture log;
+  EXPECT_EQ(-1, Download(server_->Url("/f.bin")));
+  EXPECT_TRUE(
+      log.Contains("No room for 3145728 bytes at " + Path("f.bin") + ": No space left on device"));
+  EXPECT_EQ(0, RangeRequests("/f.bin"));
+  EXPECT_FALSE(std::filesystem::exists(Path("f.bin")));  // made by this run, never written
+}
+
+// What the plan counts as finished must be on the disk when the plan is saved: the
+// bytes as of the last flush (what a power loss leaves) hold every finished task.
+TEST_P(IntegrityTest, SavedPlansCountOnlyFlushedBytes) {
+  std::string content = TestServer::RandomBytes(3 * MiB + 5, 2);
+  server_->AddFile("/f.bin", content);
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_TRUE(files_->Durable() == content);
+  EXPECT_GE(files_->Syncs(), 2);
+}
+
+TEST_P(IntegrityTest, TheTargetHasItsFullSizeFromTheStart) {
+  Behaviour slow;
+  slow.stallAfterBytes = 200000;
+  server_->AddFile("/f.bin", TestServer::RandomBytes(3 * MiB + 5, 3), slow);
+  DownloadPart("/f.bin");
+  EXPECT_EQ(3 * MiB + 5, static_cast<int64_t>(std::filesystem::file_size(Path("f.bin"))));
+  // A resumed run keeps what the first one got.
+  server_->AddFile("/f.bin", TestServer::RandomBytes(3 * MiB + 5, 3));
+  server_->ClearRequests();
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == TestServer::RandomBytes(3 * MiB + 5, 3));
+  for (const auto& r : server_->Requests()) {
+    EXPECT_TRUE(r.range.empty() || r.range.find("=0-") == std::string::npos) << r.range;
+  }
+}
+
+TEST_P(IntegrityTest, AChangedRemoteFileIsFetchedAnew) {
+  const std::string before = TestServer::RandomBytes(3 * MiB, 4);
+  const std::string after = TestServer::RandomBytes(3 * MiB, 5);
+  Behaviour stalling;
+  stalling.stallAfterBytes = 200000;
+  stalling.headers = {{"ETag", "\"first\""}};
+  server_->AddFile("/f.bin", before, stalling);
+  DownloadPart("/f.bin");
+  Behaviour changed;
+  changed.headers = {{"ETag", "\"second\""}};
+  server_->AddFile("/f.bin", after, changed);
+  LogCapture log;
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == after);
+  EXPECT_TRUE(log.Contains("The remote file changed"));
+}
+
+TEST_P(IntegrityTest, AFailedSizeRequestLeavesTheTargetAndItsPlanAlone) {
+  std::ofstream(Path("f.bin"), std::ios::binary) << "earlier bytes";
+  std::ofstream(Path("f.bin.xml"), std::ios::binary) << "<TaskInfo>earlier plan</TaskInfo>";
+  const std::string nobody = std::string(GetParam() ? "https" : "http") + "://127.0.0.1:1/f.bin";
+  EXPECT_EQ(-1, Download(nobody));
+  EXPECT_EQ("earlier bytes", ReadFileBytes(Path("f.bin")));
+  EXPECT_EQ("<TaskInfo>earlier plan</TaskInfo>", ReadFileBytes(Path("f.bin.xml")));
+}
+
+TEST_P(IntegrityTest, ATargetThisRunMadeAndNeverWroteIsRemoved) {
+  Behaviour refusing;
+  refusing.starTotal = true;  // the size comes, no range is usable
+  server_->AddFile("/f.bin", std::string(2 * MiB, 'r'), refusing);
+  EXPECT_EQ(-3, Download(server_->Url("/f.bin")));
+  EXPECT_FALSE(std::filesystem::exists(Path("f.bin")));
+  EXPECT_FALSE(std::filesystem::exists(Path("f.bin.xml")));
+}
+
+TEST_P(IntegrityTest, APlanWithoutItsTargetIsNotTrusted) {
+  std::string content = TestServer::RandomBytes(2 * MiB + 1, 6);
+  server_->AddFile("/f.bin", content);
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  std::filesystem::remove(Path("f.bin"));  // its plan says "all finished"
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
+}
+
+TEST_P(IntegrityTest, ADigestMismatchMakesTheNextRunDownloadAgain) {
+  std::string content = TestServer::RandomBytes(2 * MiB + 1, 7);
+  server_->AddFile("/f.bin", content);
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  {
+    std::fstream damage(Path("f.bin"), std::ios::in | std::ios::out | std::ios::binary);
+    damage.seekp(MiB + 3);
+    damage.put(static_cast<char>(~content[MiB + 3]));
+  }
+  const std::wstring right = Md5(content);
+  EXPECT_EQ(0, facade_.checkMD5(platform::FromUtf8(Path("f.bin")), right, right, L"v"));
+  server_->ClearRequests();
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_EQ(2, RangeRequests("/f.bin"));
+  EXPECT_EQ(1, facade_.checkMD5(platform::FromUtf8(Path("f.bin")), right, right, L"v"));
+}
+
+TEST_P(IntegrityTest, EachWorkerKeepsItsConnection) {
+  std::string content = TestServer::RandomBytes(30 * MiB, 8);
+  server_->AddFile("/f.bin", content);
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
+  std::set<int> connections;
+  for (const auto& r : server_->Requests()) {
+    if (!r.range.empty()) connections.insert(r.remotePort);
+  }
+  EXPECT_EQ(30, RangeRequests("/f.bin"));
+  EXPECT_LE(connections.size(), 10u);
+}
+
+TEST_P(IntegrityTest, UnreadableBytesDoNotMatchTheirDigest) {
+  std::string content = TestServer::RandomBytes(3 * MiB, 9);
+  std::ofstream(Path("f.bin"), std::ios::binary) << content;
+  files_->failReads = true;
+  const std::wstring right = Md5(content);
+  EXPECT_EQ(0, facade_.checkMD5(platform::FromUtf8(Path("f.bin")), right, right, L"v"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, IntegrityTest, ::testing::Bool(), SchemeName);
+
+}  // namespace
+}  // namespace enginetest
