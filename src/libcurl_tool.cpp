@@ -4,9 +4,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "engine/download_thread.h"
+#include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 
 namespace {
@@ -15,12 +15,6 @@ constexpr const char* kUserAgent =
     "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/62.0.3202.75 Safari/537.36";
 constexpr int64_t kHeaderBufferSize = 2000;
-
-CURL* NewHandle() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  return curl_easy_init();
-}
 
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
   static_cast<std::string*>(userdata)->append(data, size * count);
@@ -41,16 +35,11 @@ bool StartsWithNoCase(const std::string& line, const char* prefix) {
   return strncasecmp(line.c_str(), prefix, std::strlen(prefix)) == 0;
 }
 
-bool IsHttps(const std::string& url) { return StartsWithNoCase(url, "https://"); }
-
 // Shared options of every request.
 void SetCommonOptions(CURL* h, const std::string& url) {
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   // URLs and redirect targets come from servers: nothing but the web may be fetched.
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-  // A transfer begun over TLS is not continued in the clear.
-  curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, IsHttps(url) ? "https" : "http,https");
+  platform::RestrictToWeb(h, url);
   // Header names are matched as HTTP/1.1 spells them.
   curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
@@ -92,11 +81,9 @@ void RangeResponse::Observe(const std::string& line) {
 }
 
 CLibcurlTool::CLibcurlTool(CurlSettings settings)
-    : handle_(NewHandle()), settings_(std::move(settings)) {}
+    : owned_(platform::NewCurlHandle()), handle_(owned_.get()), settings_(std::move(settings)) {}
 
-CLibcurlTool::~CLibcurlTool() {
-  if (handle_) curl_easy_cleanup(handle_);
-}
+CLibcurlTool::~CLibcurlTool() = default;
 
 CURLcode CLibcurlTool::setVerification(CURL* handle, const std::string& caFile) {
   CURLcode rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -195,7 +182,8 @@ CURLcode CLibcurlTool::httpGetString(const std::string& url, std::string* out, b
 
 CURLcode CLibcurlTool::httpPost(const std::string& url, const std::string& body,
                                 std::string* response, const std::string& caFile) {
-  CURL* h = NewHandle();
+  platform::CurlHandle post = platform::NewCurlHandle();
+  CURL* h = post.get();
   if (!h) return CURLE_FAILED_INIT;
   SetCommonOptions(h, url);
   curl_easy_setopt(h, CURLOPT_POST, 1L);
@@ -207,9 +195,7 @@ CURLcode CLibcurlTool::httpPost(const std::string& url, const std::string& body,
   setVerification(h, caFile.empty() ? settings_.caFile : caFile);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.postConnectTimeoutMs);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.postTimeoutMs);
-  CURLcode rc = curl_easy_perform(h);
-  curl_easy_cleanup(h);
-  return rc;
+  return curl_easy_perform(h);
 }
 
 size_t CLibcurlTool::HeaderCallback(char* line, size_t size, size_t count, void* userdata) {
@@ -229,92 +215,46 @@ size_t CLibcurlTool::HeaderCallback(char* line, size_t size, size_t count, void*
   return 0;
 }
 
+// The log line of each libcurl result that has one of its own.
+constexpr struct {
+  int code;
+  const char* text;
+} kErrorLines[] = {
+    {1, " ProtoControl Unsupport!"},
+    {2, " Init Failed!"},
+    {3, " Curl RemotePath Error"},
+    {4, " libcurl InitFailed，Please Try again!"},
+    {5, " Cannt resovlve proxy!"},
+    {6, " cannt resovlve server!"},
+    {7, " Curl Connect Server Error"},
+    {8, " FTP服务器非法回复"},
+    {9, " Acess Denied!"},
+    {10, " FTP连接失败"},
+    {11, " FTP服务器未知回复"},
+    {12, " FTP连接超时"},
+    {13, " Curl unknow error!"},
+    {14, " Curl unknow error!"},
+    {15, " 内部故障"},
+    {16, " HTTP2错误"},
+    {17, " FTP获取传输类型失败"},
+    {18, " 服务器返回文件大小非法"},
+    {22, " HTTP请求错误"},
+    {23, " 接收数据错误"},
+    {25, " 上传数据错误"},
+    {26, " 本地文件读取错误"},
+    {27, " 内存不足"},
+    {28, " Curl Time out"},
+    {30, " FTP端口失败"},
+    {33, " 请求的数据范围错误"},
+};
+
 int CLibcurlTool::figureError(int code) {
-  const char* text = nullptr;
-  switch (code) {
-    case 1:
-      text = " ProtoControl Unsupport!";
-      break;
-    case 2:
-      text = " Init Failed!";
-      break;
-    case 3:
-      text = " Curl RemotePath Error";
-      break;
-    case 4:
-      text = " libcurl InitFailed，Please Try again!";
-      break;
-    case 5:
-      text = " Cannt resovlve proxy!";
-      break;
-    case 6:
-      text = " cannt resovlve server!";
-      break;
-    case 7:
-      text = " Curl Connect Server Error";
-      break;
-    case 8:
-      text = " FTP服务器非法回复";
-      break;
-    case 9:
-      text = " Acess Denied!";
-      break;
-    case 10:
-      text = " FTP连接失败";
-      break;
-    case 11:
-      text = " FTP服务器未知回复";
-      break;
-    case 12:
-      text = " FTP连接超时";
-      break;
-    case 13:
-    case 14:
-      text = " Curl unknow error!";
-      break;
-    case 15:
-      text = " 内部故障";
-      break;
-    case 16:
-      text = " HTTP2错误";
-      break;
-    case 17:
-      text = " FTP获取传输类型失败";
-      break;
-    case 18:
-      text = " 服务器返回文件大小非法";
-      break;
-    case 22:
-      text = " HTTP请求错误";
-      break;
-    case 23:
-      text = " 接收数据错误";
-      break;
-    case 25:
-      text = " 上传数据错误";
-      break;
-    case 26:
-      text = " 本地文件读取错误";
-      break;
-    case 27:
-      text = " 内存不足";
-      break;
-    case 28:
-      text = " Curl Time out";
-      break;
-    case 30:
-      text = " FTP端口失败";
-      break;
-    case 33:
-      text = " 请求的数据范围错误";
-      break;
-    default:
-      break;
+  for (const auto& line : kErrorLines) {
+    if (line.code == code) {
+      LOG(INFO) << line.text;
+      return 1;
+    }
   }
-  if (text) {
-    LOG(INFO) << text;
-  } else {
-    LOG(INFO) << " Curl Else Error: " << code;
-  }
+  LOG(INFO) << " Curl Else Error: " << code;
   return 1;
 }

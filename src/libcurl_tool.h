@@ -16,6 +16,7 @@
 #include <string>
 
 #include "build_settings.h"
+#include "platform/curl_handle.h"
 
 class CDownloadThread;
 
@@ -92,6 +93,7 @@ class CLibcurlTool {
   CURLcode performInMemory(const std::string& url, bool headOnly, std::string* out,
                            long* responseCode, bool logErrors);
 
-  CURL* handle_;
+  platform::CurlHandle owned_;
+  CURL* handle_;  // owned_, or null when none could be made
   CurlSettings settings_;
 };

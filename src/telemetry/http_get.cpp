@@ -1,8 +1,6 @@
 #include "telemetry/http_get.h"
 
-#include <curl/curl.h>
-
-#include "telemetry/curl_global.h"
+#include "platform/curl_handle.h"
 
 namespace telemetry {
 namespace {
@@ -15,14 +13,14 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* userdata) {
   return bytes;
 }
 
-curl_slist* RequestHeaders() {
-  curl_slist* headers = nullptr;
+platform::CurlHeaderList RequestHeaders() {
+  platform::CurlHeaderList headers;
   for (const char* line :
        {"Accept: */*", "Accept-Language: zh-cn",
         "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0; MyIE2; .NET CLR "
         "1.1.4322)",
         "Pragma: no-cache", "Cache-Control: no-cache"}) {
-    headers = curl_slist_append(headers, line);
+    headers = platform::AppendHeader(std::move(headers), line);
   }
   return headers;
 }
@@ -30,32 +28,28 @@ curl_slist* RequestHeaders() {
 }  // namespace
 
 int HttpGet(const std::string& url, std::string* body, const HttpGetOptions& options) {
-  EnsureCurlGlobal();
-  CURL* handle = curl_easy_init();
+  platform::CurlHandle owned = platform::NewCurlHandle();
+  CURL* handle = owned.get();
   if (!handle) return -1;
   std::string agent = "Agent" + std::to_string(options.agentTick);
-  curl_slist* headers = RequestHeaders();
+  platform::CurlHeaderList headers = RequestHeaders();
   std::string answer;
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
   curl_easy_setopt(handle, CURLOPT_USERAGENT, agent.c_str());
-  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
   curl_easy_setopt(handle, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, 6000L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 6L);
   curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(handle, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+  platform::RestrictToWeb(handle, url);
   if (!options.caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, options.caFile.c_str());
   curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, CollectBounded);
   curl_easy_setopt(handle, CURLOPT_WRITEDATA, &answer);
   CURLcode result = curl_easy_perform(handle);
   long status = 0;
   if (result == CURLE_OK) curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(handle);
-  curl_slist_free_all(headers);
   if (result != CURLE_OK || status != 200) return -1;
   body->append(answer);
   return 0;

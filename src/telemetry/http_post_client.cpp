@@ -1,7 +1,6 @@
 #include "telemetry/http_post_client.h"
 
 #include "platform/paths.h"
-#include "telemetry/curl_global.h"
 
 namespace telemetry {
 namespace {
@@ -19,12 +18,7 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* userdata) {
 HttpPostClient::HttpPostClient(ReportLogFile& log, const std::wstring& cookieFile,
                                const std::string& caFile)
     : log_(log) {
-  EnsureCurlGlobal();
   SetUp(cookieFile, caFile);
-}
-
-HttpPostClient::~HttpPostClient() {
-  if (handle_) curl_easy_cleanup(handle_);
 }
 
 CURLcode HttpPostClient::Check(CURLcode code, const char* message) {
@@ -33,7 +27,8 @@ CURLcode HttpPostClient::Check(CURLcode code, const char* message) {
 }
 
 void HttpPostClient::SetUp(const std::wstring& cookieFile, const std::string& caFile) {
-  handle_ = curl_easy_init();
+  owned_ = platform::NewCurlHandle();
+  handle_ = owned_.get();
   if (!handle_) {
     log_.Append("Failed to create CURL connection\n");
     return;
@@ -47,9 +42,6 @@ void HttpPostClient::SetUp(const std::wstring& cookieFile, const std::string& ca
   curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!caFile_.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, caFile_.c_str());
   curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
-  curl_easy_setopt(handle_, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle_, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle_, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
   // The first failing option ends the set-up; the client is used as far as it got.
   (void)(Check(curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 15L),
                "Failed to set connection time out") ||
@@ -72,12 +64,13 @@ int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
     log_.Append("Failed to set URL [%d]\n", static_cast<int>(CURLE_FAILED_INIT));
     return CURLE_FAILED_INIT;
   }
+  platform::RestrictToWeb(handle_, url);
   if (!proxy.empty()) curl_easy_setopt(handle_, CURLOPT_PROXY, proxy.c_str());
-  curl_slist* headers =
-      headerLine.empty() ? nullptr : curl_slist_append(nullptr, headerLine.c_str());
+  platform::CurlHeaderList headers;
+  if (!headerLine.empty()) headers = platform::AppendHeader(nullptr, headerLine.c_str());
   CURLcode code = Check(curl_easy_setopt(handle_, CURLOPT_URL, url.c_str()), "Failed to set URL");
   if (code == CURLE_OK) {
-    code = Check(curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers),
+    code = Check(curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers.get()),
                  "Failed to set CURLOPT_HTTPHEADER");
   }
   if (code == CURLE_OK) {
@@ -99,7 +92,6 @@ int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
   // The list and the body must not outlive this request inside the handle.
   curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
   curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr);
-  curl_slist_free_all(headers);
   answer->body = responseBody_;
   return code;
 }

@@ -9,12 +9,11 @@
 // Thread-safe.
 #pragma once
 
-#include <curl/curl.h>
-
 #include <cstddef>
 #include <mutex>
 #include <string>
 
+#include "platform/curl_handle.h"
 #include "telemetry/report_log_file.h"
 
 namespace telemetry {
@@ -32,7 +31,6 @@ class HttpPostClient {
   // `cookieFile`: the cookie store; `caFile`: trust anchors (empty: the system's).
   // `log` must outlive the client.
   HttpPostClient(ReportLogFile& log, const std::wstring& cookieFile, const std::string& caFile);
-  ~HttpPostClient();
   HttpPostClient(const HttpPostClient&) = delete;
   HttpPostClient& operator=(const HttpPostClient&) = delete;
 
@@ -50,7 +48,8 @@ class HttpPostClient {
 
   ReportLogFile& log_;
   std::mutex mutex_;
-  CURL* handle_ = nullptr;
+  platform::CurlHandle owned_;
+  CURL* handle_ = nullptr;  // owned_, or null when none could be made
   std::string cookiePath_;
   std::string caFile_;
   std::string responseBody_;

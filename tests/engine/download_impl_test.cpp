@@ -3,9 +3,7 @@
 #include "engine/download_impl.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
-#include <cwchar>
 #include <fstream>
 
 #include "engine/CConfigure.h"
@@ -290,16 +288,7 @@ TEST_F(Md5Test, MissingFileHasTheDigestOfNothing) {
 TEST_F(Md5Test, LargeFileIsDigestedInBlocks) {
   std::string content = TestServer::RandomBytes(3 * MiB + 17, 27);
   std::ofstream(env_.root().path() + "/big.bin", std::ios::binary) << content;
-  unsigned char digest[16];
-  unsigned int length = 0;
-  EVP_Digest(content.data(), content.size(), digest, &length, EVP_md5(), nullptr);
-  std::wstring hex;
-  for (unsigned char byte : digest) {
-    wchar_t pair[3];
-    swprintf(pair, 3, L"%02x", byte);
-    hex += pair;
-  }
-  EXPECT_EQ(1, facade_.checkMD5(Path("big.bin"), hex, L"", L"v"));
+  EXPECT_EQ(1, facade_.checkMD5(Path("big.bin"), Md5Hex(content), L"", L"v"));
 }
 
 }  // namespace

@@ -381,17 +381,20 @@ TEST_P(PlanTest, ChangedRemoteFileDiscardsThePlan) {
 }
 
 TEST_P(PlanTest, HttpsIsNotFollowedToAnotherScheme) {
-  if (!GetParam()) GTEST_SKIP() << "only a transfer begun over https is bound to it";
   LoopbackServer plain(false);
   plain->AddFile("/f.bin", "abc");
   server_->AddRedirect("/down", plain->Url("/f.bin"));
   LogCapture log;
   auto plan = Plan(server_->Url("/down"));
   CURLcode code;
-  EXPECT_EQ(0, plan->getContentLength(&code));
-  EXPECT_TRUE(
-      log.Contains("Redirect from https to another scheme refused: " + plain->Url("/f.bin")));
-  EXPECT_EQ(0, plain->CountRequests("HEAD", "/f.bin"));
+  if (GetParam()) {
+    EXPECT_EQ(0, plan->getContentLength(&code));
+    EXPECT_TRUE(
+        log.Contains("Redirect from https to another scheme refused: " + plain->Url("/f.bin")));
+    EXPECT_EQ(0, plain->CountRequests("HEAD", "/f.bin"));
+  } else {
+    EXPECT_EQ(3, plan->getContentLength(&code));  // plain http may go on to plain http
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, PlanTest, ::testing::Bool(), SchemeName);

@@ -1,6 +1,9 @@
 #include "engine_test_support.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <cwchar>
 #include <memory>
 
 #include "support/test_env.h"
@@ -68,6 +71,19 @@ std::vector<Event> RecordingTracker::Find(const std::string& category,
     if (e.category == category && e.action == action) found.push_back(e);
   }
   return found;
+}
+
+std::wstring Md5Hex(const std::string& bytes) {
+  unsigned char digest[16];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+  std::wstring hex;
+  for (unsigned char byte : digest) {
+    wchar_t pair[3];
+    swprintf(pair, 3, L"%02x", byte);
+    hex += pair;
+  }
+  return hex;
 }
 
 const testserver::TestCa& SharedCa() {

@@ -58,6 +58,9 @@ class FakeNetworkProbe : public platform::NetworkProbe {
   std::atomic<bool> alive{true};
 };
 
+// The MD5 digest of `bytes` as 32 lower-case hex digits.
+std::wstring Md5Hex(const std::string& bytes);
+
 // The process-wide test CA (made on first use).
 const testserver::TestCa& SharedCa();
 

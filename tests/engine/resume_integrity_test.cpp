@@ -2,7 +2,6 @@
 // a power loss after a plan save, a remote file that changed, a failed size request,
 // a digest that did not match, a kill in the middle; and connections kept per worker.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <chrono>
 #include <filesystem>
@@ -22,19 +21,6 @@ namespace {
 using testing_support::ReadFileBytes;
 using testserver::Behaviour;
 using testserver::TestServer;
-
-std::wstring Md5(const std::string& bytes) {
-  unsigned char digest[16];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-  std::wstring hex;
-  for (unsigned char byte : digest) {
-    wchar_t pair[3];
-    swprintf(pair, 3, L"%02x", byte);
-    hex += pair;
-  }
-  return hex;
-}
 
 DownloadLimits ShortLimits() {
   DownloadLimits limits;
@@ -178,7 +164,7 @@ TEST_P(IntegrityTest, ADigestMismatchMakesTheNextRunDownloadAgain) {
     damage.seekp(MiB + 3);
     damage.put(static_cast<char>(~content[MiB + 3]));
   }
-  const std::wstring right = Md5(content);
+  const std::wstring right = Md5Hex(content);
   EXPECT_EQ(0, facade_.checkMD5(platform::FromUtf8(Path("f.bin")), right, right, L"v"));
   server_->ClearRequests();
   ASSERT_EQ(1, Download(server_->Url("/f.bin")));
@@ -203,7 +189,7 @@ TEST_P(IntegrityTest, UnreadableBytesDoNotMatchTheirDigest) {
   std::string content = TestServer::RandomBytes(3 * MiB, 9);
   std::ofstream(Path("f.bin"), std::ios::binary) << content;
   files_->failReads = true;
-  const std::wstring right = Md5(content);
+  const std::wstring right = Md5Hex(content);
   EXPECT_EQ(0, facade_.checkMD5(platform::FromUtf8(Path("f.bin")), right, right, L"v"));
 }
 

@@ -62,7 +62,6 @@ TestServer::TestServer(const TestCa* tls) : tls_(tls != nullptr) {
   }
   // Stalled answers hold a thread each; keep plenty for ten parallel clients.
   server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
-  server_->set_keep_alive_max_count(100000);
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   server_->Get(".*", handler);
   server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {

@@ -10,8 +10,8 @@
 //
 // The server listens on an ephemeral port from Start() to Stop() (or destruction);
 // Stop() also releases stalled answers. All methods are thread-safe; handlers run on
-// the server's own thread pool. Connections are kept alive for many requests (each
-// request records the client's port, so tests can count connections). A POST to any path is
+// the server's own thread pool. Each request records the client's port, so tests
+// can count connections. A POST to any path is
 // recorded and answered 200 with "received:" followed by its body.
 #pragma once
 
