@@ -1,5 +1,6 @@
 #include "platform/diag_log.h"
 
+#include <atomic>
 #include <csignal>
 
 #include "platform/paths.h"
@@ -24,12 +25,19 @@ std::wstring LogFilePath(const std::wstring& workingFolder, const std::wstring& 
   return JoinPath(workingFolder, name);
 }
 
+namespace {
+std::atomic<bool> g_toStandardOutput{true};
+}  // namespace
+
+void SetLogToStandardOutput(bool enabled) { g_toStandardOutput = enabled; }
+
 void ConfigureDiagnosticLog(const std::wstring& logFile) {
   el::Configurations conf;
   conf.setToDefault();
   conf.set(el::Level::Info, el::ConfigurationType::Format, "%datetime--[Thread](%thread) %msg");
   conf.set(el::Level::Info, el::ConfigurationType::Enabled, "true");
-  conf.set(el::Level::Info, el::ConfigurationType::ToStandardOutput, "true");
+  conf.set(el::Level::Info, el::ConfigurationType::ToStandardOutput,
+           g_toStandardOutput ? "true" : "false");
   conf.set(el::Level::Info, el::ConfigurationType::ToFile, "true");
   conf.set(el::Level::Info, el::ConfigurationType::Filename, ToNativePath(logFile));
   el::Loggers::reconfigureLogger("default", conf);

@@ -26,4 +26,9 @@ std::wstring LogFilePath(const std::wstring& workingFolder, const std::wstring& 
 // created, lines still reach standard output.
 void ConfigureDiagnosticLog(const std::wstring& logFile);
 
+// Whether ConfigureDiagnosticLog also writes to standard output (the default). The
+// installer turns it off unless it was started in debug mode, where a console
+// shows the lines.
+void SetLogToStandardOutput(bool enabled);
+
 }  // namespace platform

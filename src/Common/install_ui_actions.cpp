@@ -1,0 +1,341 @@
+// The main window's user actions: panels, browse, licence consent, install and its
+// preconditions, try again, starting the product, the advice link, close and
+// minimise.
+#include <algorithm>
+#include <cwctype>
+
+#include "Common/flow/format_text.h"
+#include "Common/flow/install_paths.h"
+#include "Common/install_ui_controls.h"
+#include "Common/install_ui_mainwnd.h"
+#include "Common/flow/language_table.h"
+#include "Common/window_messages.h"
+#include "Common/flow/download_info_query.h"
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+#include "system/net_frame_check.h"
+#include "system/process_launch.h"
+
+namespace {
+
+constexpr int kWidth = 650;
+constexpr int kCollapsedHeight = 360;
+constexpr int kExpandedHeight = 560;
+constexpr int64_t kRequiredFreeBytes = 314572800;  // 300 MiB
+constexpr const wchar_t* kPendingKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+
+bool IsWebLink(const std::wstring& link) {
+  std::wstring scheme = link.substr(0, link.find(L':'));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), ::towlower);
+  return (scheme == L"http" || scheme == L"https") && link.size() > scheme.size() + 3 &&
+         link.compare(scheme.size(), 3, L"://") == 0;
+}
+
+std::wstring Trimmed(const std::wstring& text) {
+  size_t first = text.find_first_not_of(L' ');
+  if (first == std::wstring::npos) return {};
+  return text.substr(first, text.find_last_not_of(L' ') - first + 1);
+}
+
+const char* FolderProblemText(install_paths::FolderProblem problem) {
+  switch (problem) {
+    case install_paths::FolderProblem::kEmpty:
+      return "empty";
+    case install_paths::FolderProblem::kRelative:
+      return "not an absolute path";
+    case install_paths::FolderProblem::kTooLong:
+      return "too long";
+    case install_paths::FolderProblem::kUncarriable:
+      return "contains a double quote or a control character";
+    case install_paths::FolderProblem::kNone:
+      break;
+  }
+  return "";
+}
+
+}  // namespace
+
+void InstallUIMainWnd::Notify(ui::Notification& msg) {
+  if (msg.type == ui::kNotifyLink && msg.sender) {
+    if (msg.sender == c_->licenceLink) OnLicenceLink();
+    if (msg.sender == c_->failAdvice) OnAdviceLink();
+  }
+  WindowImplBase::Notify(msg);
+}
+
+void InstallUIMainWnd::OnClick(ui::Notification& msg) {
+  ui::Control* sender = msg.sender;
+  if (!sender) return;
+  const std::wstring& name = sender->GetName();
+  if (sender == c_->closeBtn) {
+    OnCloseRequest();
+  } else if (sender == c_->minBtn) {
+    Track("DownloaderInfo", "ClickHide");
+    OnMinimise();
+  } else if (name == L"install_minbtn") {
+    OnMinimise();
+  } else if (sender == c_->installBtn) {
+    OnInstall();
+  } else if (sender == c_->browseBtn) {
+    OnBrowse();
+  } else if (sender == c_->licenceCheckbox) {
+    OnLicenceCheckbox();
+  } else if (sender == c_->startApp) {
+    OnStartApp();
+  } else if (sender == c_->installSetting) {
+    OnSettingsButton();
+  }
+}
+
+void InstallUIMainWnd::OnMinimise() { SendMessage(ui::kWmSysCommand, ui::kScMinimize); }
+
+void InstallUIMainWnd::SetPanel(int page, bool open) {
+  if (c_->setLayout && page >= 0) c_->setLayout->SelectItem(page);
+  ResizeClient(kWidth, open ? kExpandedHeight : kCollapsedHeight);
+}
+
+void InstallUIMainWnd::OnLicenceLink() {
+  int page = c_->setLayout ? c_->setLayout->GetCurSel() : 0;
+  if (licenceFlag_ && page == 0) {
+    SetPanel(-1, false);
+    licenceFlag_ = false;
+  } else {
+    SetPanel(0, true);
+    licenceFlag_ = true;
+  }
+}
+
+void InstallUIMainWnd::OnSettingsButton() {
+  int page = c_->setLayout ? c_->setLayout->GetCurSel() : 1;
+  if (settingsFlag_ && page == 1) {
+    SetPanel(-1, false);
+    settingsFlag_ = false;
+    return;
+  }
+  Track("DownloaderInfo00", "DownloadSetting");
+  SetPanel(1, true);
+  settingsFlag_ = true;
+}
+
+void InstallUIMainWnd::OnAdviceLink() {
+  Track("Download", "8-2.ClickInstallLink", RetryLabel());
+  std::wstring link;
+  {
+    std::lock_guard<std::mutex> lock(adviceMutex_);
+    link = adviceLink_;
+  }
+  if (link.empty()) {
+    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    int type = config_->Downloader_type;
+    for (const std::wstring& candidate : config_->remoteUrls) {
+      bool cdn = isCdnUrl(candidate);
+      if (((type == 1 || type == 3) && !cdn) || (type == 2 && cdn)) {
+        link = candidate;
+        break;
+      }
+    }
+  }
+  if (link.empty()) return;
+  std::wstring executable = services_.env->files().ExecutablePath();
+  std::wstring fileName = executable.substr(executable.rfind(platform::kPathSeparator) + 1);
+  if (state_.packageSuffix && fileName.find(L'_') != std::wstring::npos) {
+    link += L"?package=" + fileName;
+  }
+  if (!IsWebLink(link)) {
+    LOG(INFO) << " Advice Url refused, not an http or https address: " << platform::ToUtf8(link);
+    return;
+  }
+  LOG(INFO) << " Open Advice Url: " << platform::ToUtf8(link);
+  services_.env->processes().OpenWithShell(link);
+}
+
+void InstallUIMainWnd::OnCloseRequest() {
+  if (closePromptKind_ == MsgFinish) {
+    ShowWindow(false, false);
+    Track("CrashRate", "Close", "", true);
+    Track("DownloaderInfo", "CloseInstallCompleteWindow");
+    toolkit().PostQuitMessage(0);
+    return;
+  }
+  Track("DownloaderInfo", "CloseDownloadWindow");
+  ShowMessageBox(closePromptKind_);
+}
+
+void InstallUIMainWnd::OnBrowse() {
+  Track("DownloaderInfo", "ClickBrowse");
+  std::wstring folder;
+  if (!toolkit().host().PickFolder(native(), &folder)) return;
+  int64_t freeBytes = services_.env->files().FreeBytes(folder);
+  if (freeBytes >= 0) {
+    freeSpace_ = static_cast<float>(freeBytes) / 1024 / 1024 / 1024;
+  } else {
+    LOG(INFO) << " Free space of " << platform::ToUtf8(folder) << " cannot be read";
+  }
+  RefreshSpaceTexts();
+  folder = install_paths::WithBrandWord(folder);
+  Track("DownloaderInfo00", "DownloadPath");
+  if (c_->pathEdit) c_->pathEdit->SetText(folder);
+}
+
+void InstallUIMainWnd::OnLicenceCheckbox() {
+  bool wasSelected = c_->licenceCheckbox->IsSelected();
+  if (wasSelected) {
+    Track("DownloaderInfo00", "DisagreeTermsService");
+  } else {
+    Track("DownloaderInfo", "AgreeProxy");
+  }
+  if (c_->installBtn) c_->installBtn->SetEnabled(!wasSelected);
+}
+
+void InstallUIMainWnd::OnInstall() {
+  LOG(INFO) << " Click install button";
+  Track("DownloaderInfo00", "ClickInstall001");
+  Track("Download", "2.DownStart");
+  bool improvement = c_->improvementCheckbox && c_->improvementCheckbox->IsSelected();
+  Track("Other", "ImprovementPlan", improvement ? "Enable" : "Disabled");
+  Track("Other", "SetLanguage", lang::EventName(languageIndex_));
+  if (c_->pathEdit && c_->pathEdit->GetText() != defaultInstallFolder_) Track("Other", "SetPath");
+  StartInstallation();
+}
+
+bool InstallUIMainWnd::ProductIsRunning() {
+  std::wstring processName;
+  {
+    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    processName = config_->Process_name;
+  }
+  std::vector<std::wstring> names = services_.env->processes().RunningExecutableNames();
+  if (names.empty()) {
+    LOG(INFO) << " Process snapshot cannot be read";
+    return true;
+  }
+  auto found = std::find(names.begin() + 1, names.end(), processName);
+  if (processName.empty() || found == names.end()) return false;
+  LOG(INFO) << " Found running process: " << platform::ToUtf8(*found)
+            << ", configured: " << platform::ToUtf8(processName);
+  ShowMessageBox(MsgAppExist);
+  return true;
+}
+
+bool InstallUIMainWnd::FolderAccepted(const std::wstring& folder) {
+  install_paths::FolderProblem problem = install_paths::CheckInstallFolder(folder);
+  if (problem != install_paths::FolderProblem::kNone) {
+    LOG(INFO) << " Install folder refused (" << FolderProblemText(problem)
+              << "): " << platform::ToUtf8(folder);
+    ShowMessageBox(MsgPathError);
+    return false;
+  }
+  int64_t freeBytes = services_.env->files().FreeBytes(folder);
+  if (freeBytes <= kRequiredFreeBytes) {
+    LOG(INFO) << " Not enough free space for " << platform::ToUtf8(folder) << ": " << freeBytes;
+    ShowMessageBox(MsgNoEnoughSpace);
+    return false;
+  }
+  if (!services_.env->files().CreateDirectories(folder)) {
+    LOG(INFO) << " Install folder cannot be created: " << platform::ToUtf8(folder);
+    ShowMessageBox(MsgPathError);
+    return false;
+  }
+  return true;
+}
+
+bool InstallUIMainWnd::StartInstallation() {
+  std::wstring edit = c_->pathEdit ? c_->pathEdit->GetText() : defaultInstallFolder_;
+  std::wstring folder = install_paths::InstallFolderFromEdit(edit, softwareName_);
+  if (ProductIsRunning() || !FolderAccepted(folder)) return false;
+  std::vector<std::wstring> pending;
+  services_.env->registry().ReadMultiString(platform::Hive::kLocalMachine, kPendingKey,
+                                            L"PendingFileRenameOperations", &pending);
+  std::wstring chosen = install_paths::FolderNotPendingRemoval(folder, pending);
+  if (chosen != folder) Track("Other", "ProcessNeedRestartSign");
+  installFolder_ = install_paths::InstallFolderFromEdit(chosen, softwareName_);
+  if (!services_.startInstallWorker) {
+    LOG(INFO) << " Install folder " << platform::ToUtf8(installFolder_)
+              << " accepted; this build has no install worker";
+    toolkit().host().ShowSystemMessage(native(), L"",
+                                       L"Installing is not available in this build yet.");
+    return false;
+  }
+  EnterInstallingPage();
+  services_.startInstallWorker(*this);
+  if (c_->background) c_->background->SetBkImage(L"skin/backgroud_complete.png");
+  if (!c_->slideDots.empty()) c_->slideDots.front()->Selected(true);
+  return true;
+}
+
+void InstallUIMainWnd::EnterInstallingPage() {
+  if (c_->mainTab) c_->mainTab->SelectItem(1);
+  if (c_->pageLayout) c_->pageLayout->SelectItem(1);
+  if (c_->closeBtn) c_->closeBtn->SetEnabled(true);
+  ResizeClient(kWidth, kCollapsedHeight);
+  CenterWindow();
+  if (c_->installLabel) c_->installLabel->SetText(FormatNumber(progressFormat_, 0));
+  for (ui::Control* hidden : {c_->failRetry, c_->failAdvice, c_->warning}) {
+    if (hidden) hidden->SetVisible(false);
+  }
+  if (c_->startApp) c_->startApp->SetText(LanguageText(L"install_page", L"start_app"));
+}
+
+bool InstallUIMainWnd::OnFailurePage() const {
+  return c_->failRetry && c_->failRetry->IsVisible() && c_->failAdvice &&
+         c_->failAdvice->IsVisible() && c_->warning && c_->warning->IsVisible();
+}
+
+void InstallUIMainWnd::OnStartApp() {
+  if (OnFailurePage()) {
+    TryAgain();
+  } else {
+    StartProduct();
+  }
+}
+
+void InstallUIMainWnd::TryAgain() {
+  LOG(INFO) << " User click try again button to retry";
+  Track("Download", "8-1.ClickTryAgain", RetryLabel());
+  retry_ = true;
+  if (c_->progress) c_->progress->SetValue(0);
+  if (services_.startBackgroundThreads) {
+    CConfigure* config = config_.get();
+    InstallWindowState* state = &state_;
+    threads_.emplace_back([config, state] { GetSubProgramInfo(*config, *state); });
+  }
+  StartInstallation();
+}
+
+void InstallUIMainWnd::StartProduct() {
+  std::wstring edit = c_->pathEdit ? c_->pathEdit->GetText() : defaultInstallFolder_;
+  std::wstring folder = install_paths::InstallFolderFromEdit(edit, softwareName_);
+  if (!hasExeSuffix(extraDownloadUrl_)) {
+    services_.env->processes().ShowInFileManager(
+        platform::JoinPath(state_.workingFolder, DownloadFileName()));
+    return;
+  }
+  if (FuntionImpl::WillShowNetFrameCheck(*services_.env, folder)) overlayDuration_ = 0;
+  Track("DownloaderInfo00", "Start001");
+  Track("Download", "7.ProgramLaunch", "", overlayDuration_ == 0);
+  Launch(folder);
+}
+
+void InstallUIMainWnd::Launch(const std::wstring& folder) {
+  platform::Env& env = *services_.env;
+  std::wstring processName;
+  bool loaded = false;
+  {
+    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    processName = config_->Process_name;
+    loaded = config_->loadState == 2;
+  }
+  std::wstring path = loaded ? platform::JoinPath(Trimmed(folder), processName) : L"";
+  if (!env.files().Exists(path)) {
+    path = FuntionImpl::findFileInFolder(env, Trimmed(folder) + platform::kPathSeparator,
+                                         processName);
+  }
+  std::wstring command = L"\"" + path + L"\"";
+  Track("Download", "9.StartWindow", std::to_string(overlayDuration_), overlayDuration_ == 0);
+  // The overlay hint window is not part of this program yet: the product starts directly.
+  if (FuntionImpl::StartTargetMainExe(env, *services_.events, command, adminFlag_) == -1) {
+    toolkit().host().ShowSystemMessage(nullptr, L"",
+                                       LanguageText(L"message_page", L"ClickShortcutToLaunchText"));
+  }
+  QuitNow();
+}

@@ -1,0 +1,12 @@
+// velmora-downloader: the installer.
+#include <clocale>
+#include <string>
+
+#include "Common/wWndMain.h"
+
+int main(int argc, char** argv) {
+  setlocale(LC_ALL, "");
+  std::string commandLine;
+  for (int i = 1; i < argc; ++i) commandLine += (i > 1 ? " " : "") + std::string(argv[i]);
+  return wWinMain(commandLine);
+}

@@ -1,0 +1,94 @@
+#include "Common/wWndMain.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "Common/downloader_id.h"
+#include "Common/install_ui_mainwnd.h"
+#include "engine/number_text.h"
+#include "platform/diag_log.h"
+#include "platform/instance_name.h"
+#include "system/com_apartment.h"
+#include "system/firewall.h"
+#include "Common/flow/system_info_probe.h"
+#include "telemetry/user_log.h"
+#include "ui/gtk_host.h"
+
+namespace {
+
+constexpr const char* kActivateRequest = "activate";
+
+// The first instance's window, raised when a second start asks for it.
+void RaiseWindow(ui::Toolkit& toolkit, int windowId) {
+  toolkit.PostToMain([&toolkit, windowId] {
+    ui::WindowImplBase* window = toolkit.FindWindow(windowId);
+    if (!window || !window->native()) return;
+    window->native()->Restore();
+    window->ShowWindow(true, true);
+    window->native()->Focus();
+  });
+}
+
+MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe) {
+  MainWindowServices services;
+  services.env = &env;
+  services.events = &telemetry::UserLog::Instance();
+  services.setProductContext = [](int siteId, const std::string& name, const std::string& url,
+                                  bool special) {
+    telemetry::UserLog::Instance().SetProductContext(siteId, name, url, special);
+  };
+  services.system = &probe;
+  services.endProcess = [] { std::_Exit(0); };
+  return services;
+}
+
+}  // namespace
+
+int wWinMain(const std::string& commandLine) {
+  bool debug = commandLine == "debug";
+  platform::SetLogToStandardOutput(debug);
+  if (debug) std::cout << "test" << std::endl;
+
+  platform::Env& env = platform::Env::Default();
+  std::string idText;
+  bool hasArchive =
+      startup::ReadDownloaderId(env.resources(), &idText) != startup::DownloaderIdResult::kNoResource;
+  std::string className = "QX_UI_Frame_" + idText;
+  InstallUIMainWnd::SetWindowClassName(platform::FromAnsi(className));
+  if (hasArchive && platform::SendToInstance(className, kActivateRequest)) return 0;
+
+  std::unique_ptr<ui::GtkHost> host = ui::GtkHost::Create(env);
+  if (!host) {
+    std::cerr << "velmora-downloader: no display to show the installer on" << std::endl;
+    return 0;
+  }
+  if (com::CoInitializeEx(com::Apartment::kSingleThreaded) < 0) return 0;
+  FuntionImpl::authorizeInFirewall(env, env.files().ExecutablePath());
+
+  ui::Toolkit toolkit(env, *host);
+  static SystemInfoProbe probe(env);
+  auto* window = new InstallUIMainWnd(toolkit, ProductServices(env, probe));
+  std::atomic<int> windowId{0};
+  std::unique_ptr<platform::InstanceName> windowClass = platform::InstanceName::Claim(
+      className, [&toolkit, &windowId](const std::string& request) {
+        if (request == kActivateRequest) RaiseWindow(toolkit, windowId);
+      });
+  constexpr uint32_t kStyle = ui::kWsPopup | ui::kWsSysMenu | ui::kWsMinimizeBox;
+  window->Create(nullptr, L"Velmora Screen Recorder", kStyle, 0, 0, 600, 400);
+  windowId = window->GetId();
+
+  int id = window->downloaderId();
+  std::unique_ptr<platform::InstanceName> mutex =
+      platform::InstanceName::Claim("ZKM_Downloader_" + std::to_string(id), nullptr);
+  if (!mutex) {
+    LOG(INFO) << " Already exist instance, id is: " << id;
+    return 0;
+  }
+  window->CenterWindow();
+  window->ShowWindow(true, true);
+  toolkit.MessageLoop();
+  com::CoUninitialize();
+  return 0;
+}
