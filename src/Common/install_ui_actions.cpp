@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "Common/flow/download_info_query.h"
 #include "Common/flow/format_text.h"
 #include "Common/flow/install_paths.h"
+#include "Common/flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/install_ui_mainwnd.h"
-#include "Common/flow/language_table.h"
 #include "Common/window_messages.h"
-#include "Common/flow/download_info_query.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 #include "system/net_frame_check.h"
@@ -327,8 +327,8 @@ void InstallUIMainWnd::Launch(const std::wstring& folder) {
   }
   std::wstring path = loaded ? platform::JoinPath(Trimmed(folder), processName) : L"";
   if (!env.files().Exists(path)) {
-    path = FuntionImpl::findFileInFolder(env, Trimmed(folder) + platform::kPathSeparator,
-                                         processName);
+    path =
+        FuntionImpl::findFileInFolder(env, Trimmed(folder) + platform::kPathSeparator, processName);
   }
   std::wstring command = L"\"" + path + L"\"";
   Track("Download", "9.StartWindow", std::to_string(overlayDuration_), overlayDuration_ == 0);

@@ -1,9 +1,9 @@
 // The main window's languages: the start-up choice, the combo and the language
 // application.
 #include "Common/flow/format_text.h"
+#include "Common/flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/install_ui_mainwnd.h"
-#include "Common/flow/language_table.h"
 #include "Common/skin_language.h"
 #include "Common/window_messages.h"
 #include "platform/diag_log.h"
@@ -59,7 +59,8 @@ void InstallUIMainWnd::ApplyLicence() {
   ui::Control* licence = row ? FindControl(row->licenceControl) : nullptr;
   if (!licence) return;
   if (c_->licenceText) c_->licenceText->SetText(licence->GetText());
-  Track("DownloaderInfo00", "LanguageSetting", "ChangeLanguageTo" + lang::EventName(languageIndex_));
+  Track("DownloaderInfo00", "LanguageSetting",
+        "ChangeLanguageTo" + lang::EventName(languageIndex_));
   if (c_->licenceTextLayout) {
     c_->licenceTextLayout->SetFixedHeight(lang::LicenceHeight(languageIndex_, siteId_));
   }

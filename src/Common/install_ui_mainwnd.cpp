@@ -2,12 +2,12 @@
 
 #include <cstdio>
 
+#include "Common/flow/cross_end_check.h"
+#include "Common/flow/download_info_query.h"
 #include "Common/flow/format_text.h"
 #include "Common/flow/install_paths.h"
 #include "Common/install_ui_controls.h"
 #include "Common/window_messages.h"
-#include "Common/flow/download_info_query.h"
-#include "Common/flow/cross_end_check.h"
 #include "engine/number_text.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
@@ -28,8 +28,8 @@ constexpr int kCollapsedHeight = 360;
 
 std::wstring StartStamp(const platform::LocalTime& t) {
   wchar_t text[32];
-  std::swprintf(text, 32, L"%.4d%.2d%.2d%.2d%.2d%.2d%.3d", t.year, t.month, t.day, t.hour,
-                t.minute, t.second, t.millisecond);
+  std::swprintf(text, 32, L"%.4d%.2d%.2d%.2d%.2d%.2d%.3d", t.year, t.month, t.day, t.hour, t.minute,
+                t.second, t.millisecond);
   return text;
 }
 
@@ -39,7 +39,9 @@ bool EndsWithExe(const std::wstring& text) { return hasExeSuffix(text); }
 
 }  // namespace
 
-void InstallUIMainWnd::SetWindowClassName(std::wstring name) { WindowClassName() = std::move(name); }
+void InstallUIMainWnd::SetWindowClassName(std::wstring name) {
+  WindowClassName() = std::move(name);
+}
 
 std::wstring InstallUIMainWnd::GetWindowClassName() {
   return WindowClassName().empty() ? L"QX_UI_Frame" : WindowClassName();
@@ -76,7 +78,8 @@ void InstallUIMainWnd::InitWindow() {
   retry_ = false;
   for (int n = 1;; ++n) {
     std::string name = "skin\\anima\\" + std::to_string(n) + ".png";
-    if (!toolkit().images().Exists(GetPaintManager().skin(), GetPaintManager().skinFolder(), name)) {
+    if (!toolkit().images().Exists(GetPaintManager().skin(), GetPaintManager().skinFolder(),
+                                   name)) {
       break;
     }
     slideCount_ = n;
@@ -134,7 +137,8 @@ void InstallUIMainWnd::FindControls() {
     if (hidden) hidden->SetVisible(false);
   }
   for (int n = 1;; ++n) {
-    auto* dot = dynamic_cast<ui::Option*>(find((L"image_play_option" + std::to_wstring(n)).c_str()));
+    auto* dot =
+        dynamic_cast<ui::Option*>(find((L"image_play_option" + std::to_wstring(n)).c_str()));
     if (!dot) break;
     c.slideDots.push_back(dot);
   }
@@ -151,7 +155,8 @@ void InstallUIMainWnd::CopyConfigurationLabels() {
 void InstallUIMainWnd::ReadConfigurationLabels() {
   auto number = [this](const wchar_t* name) {
     std::wstring text;
-    if (!labelText(name, &text)) LOG(INFO) << " Configuration label missing: " << platform::ToUtf8(name);
+    if (!labelText(name, &text))
+      LOG(INFO) << " Configuration label missing: " << platform::ToUtf8(name);
     return AtolInt32(platform::ToAnsi(text));
   };
   downloaderId_ = number(L"Downloader_id");
@@ -293,9 +298,8 @@ void InstallUIMainWnd::FinishWorker() {
 }
 
 std::wstring InstallUIMainWnd::DownloadFolder() const {
-  return platform::JoinPath(
-      services_.env->files().UserTempDir(),
-      install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_));
+  return platform::JoinPath(services_.env->files().UserTempDir(),
+                            install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_));
 }
 
 std::wstring InstallUIMainWnd::DownloadFileName() const {

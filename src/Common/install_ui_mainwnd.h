@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "engine/CConfigure.h"
+#include "Common/flow/install_window_state.h"
 #include "Common/message_box_wnd.h"
 #include "Common/msg_type.h"
-#include "telemetry/event_tracker.h"
-#include "Common/flow/install_window_state.h"
+#include "engine/CConfigure.h"
 #include "engine/label_source.h"
 #include "engine/system_probe.h"
+#include "telemetry/event_tracker.h"
 #include "ui/window_impl_base.h"
 
 namespace ui {

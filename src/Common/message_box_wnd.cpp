@@ -75,8 +75,6 @@ int MessageBoxWnd::Open(ui::WindowImplBase& owner) {
 }
 
 void MessageBoxWnd::InitWindow() {
-  close_ = FindControl(L"closebtn");
-  min_ = FindControl(L"minbtn");
   yes_ = FindControl(L"btn_yes");
   no_ = FindControl(L"btn_no");
   describe_ = FindControl(L"msg_describe");

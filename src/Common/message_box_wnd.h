@@ -30,6 +30,8 @@ class MessageBoxWnd : public ui::WindowImplBase {
   // the value it closed with.
   int Open(ui::WindowImplBase& owner);
 
+  EnumMsgType kind() const { return kind_; }
+
   std::wstring GetSkinFolder() override { return L"skin\\"; }
   std::wstring GetSkinFile() override;
   void InitWindow() override;
@@ -50,6 +52,4 @@ class MessageBoxWnd : public ui::WindowImplBase {
   ui::Control* describe_ = nullptr;
   ui::Control* question_ = nullptr;
   ui::Control* icon_ = nullptr;
-  ui::Control* min_ = nullptr;
-  ui::Control* close_ = nullptr;
 };

@@ -6,13 +6,13 @@
 #include <memory>
 
 #include "Common/downloader_id.h"
+#include "Common/flow/system_info_probe.h"
 #include "Common/install_ui_mainwnd.h"
 #include "engine/number_text.h"
 #include "platform/diag_log.h"
 #include "platform/instance_name.h"
 #include "system/com_apartment.h"
 #include "system/firewall.h"
-#include "Common/flow/system_info_probe.h"
 #include "telemetry/user_log.h"
 #include "ui/gtk_host.h"
 
@@ -53,8 +53,8 @@ int wWinMain(const std::string& commandLine) {
 
   platform::Env& env = platform::Env::Default();
   std::string idText;
-  bool hasArchive =
-      startup::ReadDownloaderId(env.resources(), &idText) != startup::DownloaderIdResult::kNoResource;
+  bool hasArchive = startup::ReadDownloaderId(env.resources(), &idText) !=
+                    startup::DownloaderIdResult::kNoResource;
   std::string className = "QX_UI_Frame_" + idText;
   InstallUIMainWnd::SetWindowClassName(platform::FromAnsi(className));
   if (hasArchive && platform::SendToInstance(className, kActivateRequest)) return 0;
@@ -71,8 +71,8 @@ int wWinMain(const std::string& commandLine) {
   static SystemInfoProbe probe(env);
   auto* window = new InstallUIMainWnd(toolkit, ProductServices(env, probe));
   std::atomic<int> windowId{0};
-  std::unique_ptr<platform::InstanceName> windowClass = platform::InstanceName::Claim(
-      className, [&toolkit, &windowId](const std::string& request) {
+  std::unique_ptr<platform::InstanceName> windowClass =
+      platform::InstanceName::Claim(className, [&toolkit, &windowId](const std::string& request) {
         if (request == kActivateRequest) RaiseWindow(toolkit, windowId);
       });
   constexpr uint32_t kStyle = ui::kWsPopup | ui::kWsSysMenu | ui::kWsMinimizeBox;

@@ -9,9 +9,9 @@
 // library's own wide conversion truncates non-ASCII text without terminating it.
 #pragma once
 
-#include <string>
-
 #include <easylogging++.h>
+
+#include <string>
 
 #include "platform/code_page.h"
 

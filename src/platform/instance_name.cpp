@@ -66,8 +66,7 @@ std::string ReadRequest(int fd) {
 
 }  // namespace
 
-std::unique_ptr<InstanceName> InstanceName::Claim(const std::string& name,
-                                                  RequestHandler handler) {
+std::unique_ptr<InstanceName> InstanceName::Claim(const std::string& name, RequestHandler handler) {
   int fd = NewSocket();
   if (fd < 0) {
     LOG(INFO) << " Instance name " << name << " cannot be made: " << std::strerror(errno);

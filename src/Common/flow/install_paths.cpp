@@ -40,9 +40,8 @@ std::wstring WithBrandWord(const std::wstring& chosen) {
 FolderProblem CheckInstallFolder(const std::wstring& folder) {
   if (folder.empty()) return FolderProblem::kEmpty;
   if (folder.size() > kMaxFolderLength) return FolderProblem::kTooLong;
-  bool uncarriable = std::any_of(folder.begin(), folder.end(), [](wchar_t c) {
-    return c == L'"' || c < 0x20 || c == 0x7F;
-  });
+  bool uncarriable = std::any_of(folder.begin(), folder.end(),
+                                 [](wchar_t c) { return c == L'"' || c < 0x20 || c == 0x7F; });
   if (uncarriable) return FolderProblem::kUncarriable;
   if (folder.front() != kSeparator) return FolderProblem::kRelative;
   return FolderProblem::kNone;
@@ -68,8 +67,8 @@ std::wstring WorkingFolderName(const std::wstring& extraDownloadUrl,
 
 std::wstring InstallerFileName(const std::wstring& extraDownloadUrl, const std::wstring& suffix) {
   size_t slash = extraDownloadUrl.rfind(L'/');
-  std::wstring name = slash == std::wstring::npos ? extraDownloadUrl
-                                                  : extraDownloadUrl.substr(slash + 1);
+  std::wstring name =
+      slash == std::wstring::npos ? extraDownloadUrl : extraDownloadUrl.substr(slash + 1);
   size_t dot = name.rfind(L'.');
   if (dot != std::wstring::npos) name.erase(dot);
   bool exe = extraDownloadUrl.size() >= 4 &&

@@ -14,7 +14,8 @@ std::wstring Attribute(const tinyxml2::XMLElement& element, const char* name) {
 }
 
 // Every element with a name and children is a page; its named children are labels.
-void CollectPages(const tinyxml2::XMLElement& parent, std::map<std::wstring, LanguageFile::Entries>* pages) {
+void CollectPages(const tinyxml2::XMLElement& parent,
+                  std::map<std::wstring, LanguageFile::Entries>* pages) {
   for (const tinyxml2::XMLElement* e = parent.FirstChildElement(); e; e = e->NextSiblingElement()) {
     if (!e->FirstChildElement()) continue;
     LanguageFile::Entries entries;

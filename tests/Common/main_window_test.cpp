@@ -1,0 +1,500 @@
+// The installer's main window on the headless host: start-up state, the panel
+// flags, the install preconditions, languages, closing, keys, the progress report
+// from other threads, and message boxes.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Common/window_messages.h"
+#include "ui/combo.h"
+#include "ui/font_table.h"
+#include "ui/progress.h"
+#include "ui/tab_layout.h"
+#include "window_fixture.h"
+
+namespace window_test {
+namespace {
+
+using ui::WindowDriver;
+
+class MainWindow : public WindowFixture {};
+
+std::wstring Text(ui::WindowImplBase& window, const wchar_t* name) {
+  ui::Control* control = window.FindControl(name);
+  return control ? control->GetText() : L"<missing>";
+}
+
+int Count(const std::vector<std::string>& actions, const std::string& action) {
+  return static_cast<int>(std::count(actions.begin(), actions.end(), action));
+}
+
+TEST_F(MainWindow, StartsReadyAndCollapsed) {
+  auto window = Open();
+  EXPECT_EQ(ClientSize(*window).cx, 650);
+  EXPECT_EQ(ClientSize(*window).cy, 360);
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_EQ(TabPage(*window, L"page_layout"), 0);
+  EXPECT_EQ(TabPage(*window, L"set_layout"), 1);
+  EXPECT_EQ(window->closePromptKind(), MsgCancel);
+  EXPECT_EQ(Text(*window, L"install_file_path_edit"), Path("opt/Velmora"));
+  EXPECT_EQ(Text(*window, L"install_btn"), L"Install");
+  EXPECT_TRUE(window->FindControl(L"install_setting")->IsVisible()) << "shown again by WM_USER+1";
+  EXPECT_FALSE(window->FindControl(L"text_fail_retry")->IsVisible());
+  EXPECT_EQ(window->downloaderId(), 159);
+  EXPECT_EQ(InstallUIMainWnd::GetWindowClassName(), L"QX_UI_Frame");
+}
+
+TEST_F(MainWindow, StartUpEventsInOrderAndTheMachineReportOnlyOnce) {
+  std::vector<std::string> first;
+  {
+    auto window = Open();
+    first = events_.actions();
+  }
+  std::vector<std::string> expected = {
+      "Start",    "SysOS",   "SysLanguage",     "SysScreenResolution",
+      "1.Launch", "Country", "LanguageSetting", "ClickToShowTime"};
+  EXPECT_EQ(first, expected);
+  events_.clear();
+  auto again = Open();
+  expected.erase(expected.begin() + 1, expected.begin() + 4);
+  EXPECT_EQ(events_.actions(), expected) << "GA_PC is stored after the first start";
+}
+
+// Panel clicks: 'L' the licence link, 'S' the settings button; after each, the
+// window height and the lower panel's page.
+struct PanelStep {
+  char click;
+  int height;
+  int page;
+};
+struct PanelCase {
+  const char* name;
+  std::vector<PanelStep> steps;
+};
+
+class Panels : public WindowFixture, public testing::WithParamInterface<PanelCase> {};
+
+TEST_P(Panels, EachControlConsultsItsOwnFlag) {
+  auto window = Open();
+  WindowDriver driver(*window);
+  int step = 0;
+  for (const PanelStep& s : GetParam().steps) {
+    if (s.click == 'L') {
+      ASSERT_TRUE(driver.ClickLink(L"license_link", 0));
+    } else {
+      ASSERT_TRUE(driver.Click(L"install_setting"));
+    }
+    host().RunUntilIdle();
+    EXPECT_EQ(ClientSize(*window).cy, s.height) << "step " << step;
+    if (s.height == 560) {
+      EXPECT_EQ(TabPage(*window, L"set_layout"), s.page) << "step " << step;
+    }
+    ++step;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Panels,
+    testing::Values(
+        PanelCase{"LicenceOpensAndCloses", {{'L', 560, 0}, {'L', 360, 0}}},
+        PanelCase{"SettingsOpensAndCloses", {{'S', 560, 1}, {'S', 360, 1}}},
+        PanelCase{"SettingsOverLicenceKeepsHeight",
+                  {{'L', 560, 0}, {'S', 560, 1}, {'S', 360, 1}, {'L', 560, 0}, {'L', 360, 0}}},
+        PanelCase{"LicenceOverSettings", {{'S', 560, 1}, {'L', 560, 0}, {'L', 360, 0}}},
+        PanelCase{"LicenceFlagSurvivesSettingsClose",
+                  {{'L', 560, 0}, {'S', 560, 1}, {'L', 560, 0}, {'S', 560, 1}}}),
+    [](const testing::TestParamInfo<PanelCase>& info) { return info.param.name; });
+
+TEST_F(MainWindow, LicenceConsentTogglesInstall) {
+  auto window = Open();
+  events_.clear();
+  WindowDriver driver(*window);
+  ASSERT_TRUE(driver.ClickLink(L"license_link", 0));
+  host().RunUntilIdle();
+  ASSERT_TRUE(driver.Click(L"license_checkbox"));
+  EXPECT_FALSE(window->FindControl(L"install_btn")->IsEnabled());
+  ASSERT_TRUE(driver.Click(L"license_checkbox"));
+  EXPECT_TRUE(window->FindControl(L"install_btn")->IsEnabled());
+  EXPECT_EQ(events_.actions(), (std::vector<std::string>{"DisagreeTermsService", "AgreeProxy"}));
+}
+
+TEST_F(MainWindow, BrowseAppliesTheBrandWord) {
+  auto window = Open();
+  WindowDriver driver(*window);
+  driver.Click(L"install_setting");
+  host().RunUntilIdle();
+  struct {
+    std::wstring chosen;
+    std::wstring shown;
+  } cases[] = {{Path("D/Apps"), Path("D/Apps/Velmora")},
+               {Path("D/Velmora Tools"), Path("D/Velmora Tools")},
+               {Path("D/Apps/"), Path("D/Apps/Velmora")}};
+  for (const auto& c : cases) {
+    host().AddFolderAnswer(c.chosen);
+    ASSERT_TRUE(driver.Click(L"browser_btn"));
+    EXPECT_EQ(Text(*window, L"install_file_path_edit"), c.shown);
+  }
+  std::wstring before = Text(*window, L"install_file_path_edit");
+  host().AddFolderAnswer(std::nullopt);
+  driver.Click(L"browser_btn");
+  EXPECT_EQ(Text(*window, L"install_file_path_edit"), before)
+      << "a cancelled picker changes nothing";
+  EXPECT_NE(Text(*window, L"space_free").find(L"GB"), std::wstring::npos);
+}
+
+// Install with a failing precondition: the message box of `kind` opens, the page
+// stays, and the worker is not started.
+struct PreconditionCase {
+  const char* name;
+  std::function<void(WindowFixture&, InstallUIMainWnd&)> arrange;
+  EnumMsgType kind;
+};
+
+class Preconditions : public WindowFixture, public testing::WithParamInterface<PreconditionCase> {};
+
+void TypePath(InstallUIMainWnd& window, const std::wstring& path) {
+  window.FindControl(L"install_file_path_edit")->SetText(path);
+}
+
+TEST_P(Preconditions, FailedCheckShowsItsKind) {
+  MainWindowServices services = Services();
+  services.startInstallWorker = [this](InstallUIMainWnd&) { ++workerStarts_; };
+  auto window = Open(std::move(services));
+  window->configure().loadFromLayout(*window);
+  GetParam().arrange(*this, *window);
+  int shownKind = -1;
+  std::wstring describe;
+  WhenIdle([&] {
+    MessageBoxWnd* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    shownKind = box->kind();
+    describe = box->FindControl(L"msg_describe")->GetText();
+    EXPECT_TRUE(WindowDriver(*box).Click(L"btn_yes"));
+  });
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_btn"));
+  host().RunUntilIdle();
+  EXPECT_EQ(shownKind, GetParam().kind);
+  EXPECT_FALSE(describe.empty());
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_EQ(workerStarts_, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, Preconditions,
+    testing::Values(
+        PreconditionCase{"ProductRunning",
+                         [](WindowFixture& f, InstallUIMainWnd&) {
+                           f.processes_->running = {L"init", L"VelmoraScreenRecorder.exe"};
+                         },
+                         MsgAppExist},
+        PreconditionCase{
+            "DoubleQuoteInFolder",
+            [](WindowFixture& f, InstallUIMainWnd& w) { TypePath(w, f.Path("opt/a\"b")); },
+            MsgPathError},
+        PreconditionCase{"RelativeFolder",
+                         [](WindowFixture&, InstallUIMainWnd& w) { TypePath(w, L"apps/Velmora"); },
+                         MsgPathError},
+        PreconditionCase{"FolderUnderAFile",
+                         [](WindowFixture& f, InstallUIMainWnd& w) {
+                           std::ofstream(platform::ToNativePath(f.Path("file")));
+                           TypePath(w, f.Path("file/Velmora"));
+                         },
+                         MsgPathError}),
+    [](const testing::TestParamInfo<PreconditionCase>& info) { return info.param.name; });
+
+TEST_F(MainWindow, RefusedFolderIsNotCreated) {
+  auto window = Open();
+  std::wstring folder = Path("opt/a\"b");
+  TypePath(*window, folder);
+  WhenIdle([&] { WindowDriver(*OpenBox()).Click(L"btn_yes"); });
+  WindowDriver(*window).Click(L"install_btn");
+  EXPECT_FALSE(env().files().Exists(folder));
+  EXPECT_FALSE(env().files().Exists(Path("opt")));
+}
+
+TEST_F(MainWindow, InstallWithoutWorkerSaysSoAndStays) {
+  auto window = Open();
+  TypePath(*window, Path("apps"));
+  WindowDriver(*window).Click(L"install_btn");
+  ASSERT_EQ(host().SystemMessages().size(), 1u);
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_TRUE(env().files().IsDirectory(Path("apps/Velmora Screen Recorder")));
+}
+
+TEST_F(MainWindow, InstallStartsTheWorkerOnTheRunningPage) {
+  MainWindowServices services = Services();
+  std::wstring folderSeen;
+  services.startInstallWorker = [&](InstallUIMainWnd& w) {
+    ++workerStarts_;
+    folderSeen = w.installFolder();
+  };
+  auto window = Open(std::move(services));
+  events_.clear();
+  std::wstring folder = Path("apps\\Velmora Screen Recorder");
+  TypePath(*window, folder);
+  env().registry().WriteMultiString(platform::Hive::kLocalMachine,
+                                    L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+                                    L"PendingFileRenameOperations",
+                                    {L"\\??\\" + Path("apps/Velmora Screen Recorder/old.dll"), L"",
+                                     L"\\??\\" + Path("apps/Velmora Screen Recorder 1/x"), L""});
+  WindowDriver(*window).Click(L"install_btn");
+  EXPECT_EQ(workerStarts_, 1);
+  EXPECT_EQ(folderSeen, Path("apps/Velmora Screen Recorder 2")) << "typed '\\' is a separator";
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 1);
+  EXPECT_EQ(TabPage(*window, L"page_layout"), 1);
+  EXPECT_EQ(ClientSize(*window).cy, 360);
+  EXPECT_EQ(Count(events_.actions(), "ProcessNeedRestartSign"), 1);
+  EXPECT_EQ(Count(events_.actions(), "SetPath"), 1);
+  EXPECT_NE(Text(*window, L"install_label").find(L"0%"), std::wstring::npos);
+}
+
+TEST_F(MainWindow, LanguageSwitchChangesTextsLicenceAndHeightWithOneReport) {
+  auto window = Open();
+  events_.clear();
+  std::wstring licence = Text(*window, L"license_japanese");
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_setting"));
+  host().RunUntilIdle();
+  events_.clear();
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 1));
+  host().RunUntilIdle();
+  EXPECT_EQ(window->languageIndex(), 1);
+  EXPECT_NE(Text(*window, L"install_btn"), L"Install");
+  EXPECT_EQ(Text(*window, L"license_text"), licence);
+  EXPECT_EQ(window->FindControl(L"license_text_layout")->GetFixedHeight(), 1320 + 170);
+  EXPECT_EQ(window->GetPaintManager().fonts().language(), "ja");
+  EXPECT_TRUE(window->FindControl(L"license_link")->IsVisible());
+  EXPECT_EQ(
+      events_.events(),
+      (std::vector<Event>{{"DownloaderInfo00", "LanguageSetting", "ChangeLanguageToJapanese"}}));
+}
+
+TEST_F(MainWindow, StartLanguageFollowsTheUserLocale) {
+  struct {
+    uint16_t langId;
+    int index;
+    std::string country;
+  } cases[] = {{0x0C07, 4, "Austria"},
+               {0x0415, 0, "Unknown--1045"},
+               {0x0439, 0, "India"},
+               {0x0411, 1, "Japan"}};
+  for (const auto& c : cases) {
+    os_->languageId = c.langId;
+    events_.clear();
+    auto window = Open();
+    EXPECT_EQ(window->languageIndex(), c.index) << c.country;
+    auto events = events_.events();
+    auto country = std::find_if(events.begin(), events.end(),
+                                [](const Event& e) { return e.action == "Country"; });
+    ASSERT_NE(country, events.end());
+    EXPECT_EQ(country->label, c.country);
+    EXPECT_EQ(Count(events_.actions(), "LanguageSetting"), c.index == 0 ? 1 : 2)
+        << "a start in another language applies it twice";
+  }
+}
+
+TEST_F(MainWindow, CloseInReadyAsksAndNoReturns) {
+  auto window = Open();
+  events_.clear();
+  int kind = -1;
+  WhenIdle([&] {
+    kind = OpenBox()->kind();
+    WindowDriver(*OpenBox()).Click(L"btn_no");
+  });
+  WindowDriver(*window).Click(L"closebtn");
+  host().RunUntilIdle();
+  EXPECT_EQ(kind, MsgCancel);
+  EXPECT_FALSE(toolkit_->QuitRequested());
+  EXPECT_EQ(endedProcess_, 0);
+  EXPECT_EQ(events_.actions(), std::vector<std::string>{"CloseDownloadWindow"});
+}
+
+TEST_F(MainWindow, CloseInReadyYesEndsTheProcess) {
+  auto window = Open();
+  events_.clear();
+  WhenIdle([&] { WindowDriver(*OpenBox()).Click(L"btn_yes"); });
+  WindowDriver(*window).Click(L"closebtn");
+  EXPECT_EQ(endedProcess_, 1);
+  EXPECT_EQ(events_.events().back(), (Event{"CrashRate", "Close", "", true}));
+}
+
+TEST_F(MainWindow, CloseWhenFinishedQuitsWithoutAsking) {
+  auto window = Open();
+  window->SetClosePromptKind(MsgFinish);
+  events_.clear();
+  WindowDriver(*window).Click(L"closebtn");
+  host().RunUntilIdle();
+  EXPECT_TRUE(toolkit_->QuitRequested());
+  EXPECT_FALSE(window->native()->IsShown());
+  EXPECT_EQ(events_.events(),
+            (std::vector<Event>{{"CrashRate", "Close", "", true},
+                                {"DownloaderInfo", "CloseInstallCompleteWindow", ""}}));
+}
+
+TEST_F(MainWindow, SystemCloseReportsAtOnceAndQuits) {
+  auto window = Open();
+  events_.clear();
+  window->OnSystemClose();
+  host().RunUntilIdle();
+  EXPECT_EQ(events_.events(), (std::vector<Event>{{"CrashRate", "Close", "", true}}));
+  EXPECT_TRUE(toolkit_->QuitRequested());
+}
+
+TEST_F(MainWindow, EscapeDoesNothing) {
+  auto window = Open();
+  events_.clear();
+  WindowDriver(*window).PressKey(ui::kVkEscape);
+  host().RunUntilIdle();
+  EXPECT_TRUE(window->IsWindow());
+  EXPECT_TRUE(window->native()->IsShown());
+  EXPECT_FALSE(toolkit_->QuitRequested());
+  EXPECT_TRUE(events_.events().empty());
+}
+
+TEST_F(MainWindow, ProgressFloodQueuesOneUpdateAndShowsTheLatest) {
+  auto window = Open();
+  std::thread flood([&] {
+    for (int64_t i = 1; i <= 200000; ++i) window->ProgressReport(i, 200000);
+  });
+  flood.join();
+  int tasks = 0;
+  while (host().RunOne()) ++tasks;
+  EXPECT_LE(tasks, 2) << "reports are coalesced, not queued one by one";
+  auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
+  EXPECT_EQ(bar->GetValue(), 80);
+  EXPECT_NE(Text(*window, L"install_label").find(L"80%"), std::wstring::npos);
+}
+
+TEST_F(MainWindow, ProgressFromAThreadWhileTheLoopRuns) {
+  auto window = Open();
+  std::atomic<bool> done{false};
+  std::thread flood([&] {
+    for (int64_t i = 1; i <= 50000; ++i) window->ProgressReport(i, 100000);
+    done = true;
+  });
+  while (!done) host().RunUntilIdle();
+  flood.join();
+  host().RunUntilIdle();
+  auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
+  EXPECT_EQ(bar->GetValue(), 40);
+}
+
+TEST_F(MainWindow, MessageBoxFromAWorkerThreadRunsOnTheMainThread) {
+  auto window = Open();
+  std::atomic<int> result{-1};
+  std::thread worker([&] { result = window->ShowMessageBox(MsgUrlFail); });
+  std::thread::id boxThread;
+  WhenIdle([&] {
+    if (MessageBoxWnd* box = OpenBox()) {
+      boxThread = std::this_thread::get_id();
+      WindowDriver(*box).Click(L"btn_no");
+    }
+  });
+  while (result == -1) host().RunUntilIdle();
+  worker.join();
+  host().RunUntilIdle();
+  EXPECT_EQ(result, 2);
+  EXPECT_EQ(boxThread, std::this_thread::get_id());
+  EXPECT_TRUE(toolkit_->QuitRequested()) << "the network kinds quit on their no button";
+}
+
+struct BoxCase {
+  EnumMsgType kind;
+  const char* button;
+  int result;
+  bool noVisible;
+  bool deletesDownload;
+};
+
+TEST_F(MainWindow, MessageBoxKindsAndButtons) {
+  const BoxCase cases[] = {{MsgAppExist, "btn_yes", 1, true, false},
+                           {MsgNoEnoughSpace, "btn_yes", 1, false, false},
+                           {MsgPathError, "closebtn", 2, false, false},
+                           {MsgInstallTimeout, "btn_no", 1, true, true},
+                           {MsgMd5Fail, "closebtn", 2, true, true}};
+  auto window = Open();
+  for (const BoxCase& c : cases) {
+    std::wstring file = window->DownloadFolder() + L"/" + window->DownloadFileName();
+    std::filesystem::create_directories(platform::ToNativePath(window->DownloadFolder()));
+    std::ofstream(platform::ToNativePath(file)) << "x";
+    std::ofstream(platform::ToNativePath(file + L".xml")) << "x";
+    bool noVisible = false;
+    std::wstring yesText;
+    WhenIdle([&] {
+      MessageBoxWnd* box = OpenBox();
+      noVisible = box->FindControl(L"btn_no")->IsVisible();
+      yesText = box->FindControl(L"btn_yes")->GetText();
+      WindowDriver(*box).Click(platform::FromUtf8(c.button));
+    });
+    EXPECT_EQ(window->ShowMessageBox(c.kind), c.result) << c.kind;
+    host().RunUntilIdle();
+    EXPECT_EQ(noVisible, c.noVisible) << c.kind;
+    EXPECT_FALSE(yesText.empty()) << c.kind;
+    EXPECT_EQ(!env().files().Exists(file) && !env().files().Exists(file + L".xml"),
+              c.deletesDownload)
+        << c.kind;
+  }
+}
+
+TEST_F(MainWindow, MessageBoxRestoresAMinimisedOwner) {
+  auto window = Open();
+  window->SendMessage(ui::kWmSysCommand, ui::kScMinimize);
+  bool minimisedWhileOpen = true;
+  WhenIdle([&] {
+    minimisedWhileOpen = window->native()->IsMinimized();
+    WindowDriver(*OpenBox()).Click(L"btn_yes");
+  });
+  window->ShowMessageBox(MsgNoEnoughSpace);
+  EXPECT_FALSE(minimisedWhileOpen);
+}
+
+// Install with a worker, then fail as the worker does: main page 0 and the failure
+// page asked for from the worker's thread.
+void ReachFailurePage(WindowFixture& f, InstallUIMainWnd& window) {
+  TypePath(window, f.Path("apps"));
+  ASSERT_TRUE(WindowDriver(window).Click(L"install_btn"));
+  std::thread([&] { window.ShowFailurePage(); }).join();
+  dynamic_cast<ui::TabLayout*>(window.FindControl(L"main_tablayout"))->SelectItem(0);
+  f.host().RunUntilIdle();
+}
+
+TEST_F(MainWindow, AdviceLinkOpensOnlyWebAddresses) {
+  MainWindowServices services = Services();
+  services.startInstallWorker = [](InstallUIMainWnd&) {};
+  auto window = Open(std::move(services));
+  struct {
+    std::wstring link;
+    bool opened;
+  } cases[] = {{L"https://127.0.0.1/setup.exe", true},
+               {L"HTTP://127.0.0.1/setup.exe", true},
+               {L"file:///etc/passwd", false},
+               {L"javascript:alert(1)", false}};
+  ReachFailurePage(*this, *window);
+  for (const auto& c : cases) {
+    processes_->opened.clear();
+    window->SetAdviceLink(c.link);
+    ASSERT_TRUE(WindowDriver(*window).ClickLink(L"text_fail_advice", 0));
+    EXPECT_EQ(processes_->opened.size(), c.opened ? 1u : 0u) << platform::ToUtf8(c.link);
+  }
+}
+
+TEST_F(MainWindow, FailurePageFromAnotherThreadThenTryAgain) {
+  MainWindowServices services = Services();
+  services.startInstallWorker = [this](InstallUIMainWnd&) { ++workerStarts_; };
+  auto window = Open(std::move(services));
+  ReachFailurePage(*this, *window);
+  EXPECT_TRUE(window->FindControl(L"text_fail_retry")->IsVisible());
+  EXPECT_EQ(Text(*window, L"start_app"), L"Try again");
+  events_.clear();
+  ASSERT_TRUE(WindowDriver(*window).Click(L"start_app"));
+  EXPECT_TRUE(window->retryFlag());
+  EXPECT_EQ(workerStarts_, 2) << "the install, then the try again";
+  auto events = events_.events();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), (Event{"Download", "8-1.ClickTryAgain", "First"}));
+}
+
+}  // namespace
+}  // namespace window_test

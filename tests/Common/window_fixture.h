@@ -1,0 +1,107 @@
+// A headless installer window over the real skin archive: an Env rooted in a
+// temporary folder with a manual clock, a fake process list and UI language, an
+// event recorder, and helpers to find an open message box and to click.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "Common/install_ui_mainwnd.h"
+#include "platform/code_page.h"
+#include "platform/paths.h"
+#include "support/manual_clock.h"
+#include "support/test_env.h"
+#include "telemetry/event_tracker.h"
+#include "ui/headless_host.h"
+#include "ui/toolkit.h"
+#include "ui/window_driver.h"
+
+namespace window_test {
+
+struct Event {
+  std::string category;
+  std::string action;
+  std::string label;
+  bool now = false;
+  bool operator==(const Event&) const = default;
+};
+
+class RecordingTracker : public EventTracker {
+ public:
+  void TrackEvent(const std::string& category, const std::string& action, const std::string& label,
+                  bool sendNow) override;
+  std::vector<Event> events();
+  // Actions of the recorded events, in order.
+  std::vector<std::string> actions();
+  void clear();
+
+ private:
+  std::mutex mutex_;
+  std::vector<Event> events_;
+};
+
+class FakeProcesses : public platform::Processes {
+ public:
+  std::vector<std::wstring> running = {L"init", L"bash"};
+  std::vector<std::wstring> opened;
+  int Spawn(const platform::SpawnRequest&, std::unique_ptr<platform::ChildProcess>*) override {
+    return 2;
+  }
+  int OpenWithShell(const std::wstring& target) override {
+    opened.push_back(target);
+    return 0;
+  }
+  int ShowInFileManager(const std::wstring&) override { return 0; }
+  std::vector<std::wstring> RunningExecutableNames() override { return running; }
+};
+
+// The main window as tests own it: not deleted by its final message.
+class OwnedMainWnd : public InstallUIMainWnd {
+ public:
+  using InstallUIMainWnd::InstallUIMainWnd;
+  void OnFinalMessage() override {}
+};
+
+class WindowFixture : public testing::Test {
+ public:
+  WindowFixture();
+  ~WindowFixture() override;
+
+  // Services over this fixture's Env and recorder, without network threads.
+  MainWindowServices Services();
+  // Creates the window as the entry point does and lets its posted work run.
+  std::unique_ptr<OwnedMainWnd> Open(MainWindowServices services);
+  std::unique_ptr<OwnedMainWnd> Open() { return Open(Services()); }
+
+  platform::Env& env() { return *env_; }
+  ui::HeadlessHost& host() { return *host_; }
+  std::wstring Path(const std::string& relative) const {
+    return root_.wpath() + L"/" + platform::FromUtf8(relative);
+  }
+  ui::Size ClientSize(ui::WindowImplBase& window) {
+    return window.GetPaintManager().GetClientSize();
+  }
+  static int TabPage(ui::WindowImplBase& window, const wchar_t* name);
+  // The message box open now, or nullptr.
+  MessageBoxWnd* OpenBox();
+  // Runs `step` once the next modal loop is idle.
+  void WhenIdle(std::function<void()> step) { host_->AddIdleStep(std::move(step)); }
+
+  testing_support::TempDir root_;
+  testing_support::ManualClock* clock_ = nullptr;
+  testing_support::FakeOsInfo* os_ = nullptr;
+  FakeProcesses* processes_ = nullptr;
+  std::unique_ptr<platform::Env> env_;
+  std::unique_ptr<ui::HeadlessHost> host_;
+  std::unique_ptr<ui::Toolkit> toolkit_;
+  RecordingTracker events_;
+  int endedProcess_ = 0;
+  int workerStarts_ = 0;
+};
+
+}  // namespace window_test
