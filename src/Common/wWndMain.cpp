@@ -49,7 +49,8 @@ MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe) {
 int wWinMain(const std::string& commandLine) {
   bool debug = commandLine == "debug";
   platform::SetLogToStandardOutput(debug);
-  if (debug) std::cout << "test" << std::endl;
+  // The debug console shows each line as it is written.
+  if (debug) std::cout << std::unitbuf << "test" << std::endl;
 
   platform::Env& env = platform::Env::Default();
   std::string idText;

@@ -1,0 +1,191 @@
+// The installer as real processes in an X server of the test's own: a second start
+// raises the first window and leaves no trace, the names are per product, a start
+// after SIGKILL works, and only the exact "debug" command line logs to the console.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/instance_name.h"
+#include "support/test_env.h"
+#include "support/x_server.h"
+
+namespace {
+
+using testing_support::OnPath;
+
+constexpr const char* kTitle = "^Velmora Screen Recorder$";
+
+// The installer started with a private home, state and temp folder; standard output
+// goes to a file.
+class Installer {
+ public:
+  Installer(const std::string& root, const std::string& argument) : out_(root + "/stdout.txt") {
+    std::string exe = testing_support::BinaryDir() + "/bin/velmora-downloader";
+    std::vector<std::string> args = {exe};
+    if (!argument.empty()) args.push_back(argument);
+    std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_STATE_HOME=" + root + "/state",
+                                    "TMPDIR=" + root + "/tmp", "PATH=/usr/bin:/bin",
+                                    std::string("DISPLAY=") + getenv("DISPLAY")};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+      pid_ = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Installer() { Kill(SIGTERM); }
+
+  void Kill(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+  // The exit code within `seconds`, -1 when it did not end normally in time.
+  int WaitExit(int seconds) {
+    for (int i = 0; i < seconds * 20; ++i) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  std::string Output() const { return testing_support::ReadFileBytes(out_); }
+
+ private:
+  std::string out_;
+  pid_t pid_ = -1;
+};
+
+// Ids of the visible windows with the installer's title.
+std::vector<std::string> VisibleWindows() {
+  std::vector<std::string> ids;
+  FILE* pipe = popen(
+      (std::string("xdotool search --onlyvisible --name '") + kTitle + "' 2>/dev/null").c_str(),
+      "r");
+  if (!pipe) return ids;
+  char line[64];
+  while (fgets(line, sizeof line, pipe)) ids.emplace_back(line, strcspn(line, "\n"));
+  pclose(pipe);
+  return ids;
+}
+
+bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+class InstallerProcess : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) GTEST_SKIP() << "Xvfb and xdotool are needed";
+    static testing_support::XvfbServer xvfb;
+    static bool started = xvfb.Start();
+    ASSERT_TRUE(started);
+    for (const char* sub : {"/home", "/state", "/tmp"}) {
+      std::filesystem::create_directories(root_.path() + sub);
+    }
+    chmod((root_.path() + "/tmp").c_str(), 0700);
+  }
+  std::vector<std::string> LogFiles() {
+    std::vector<std::string> files;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root_.path() + "/tmp")) {
+      if (e.path().extension() == ".log") files.push_back(e.path().string());
+    }
+    return files;
+  }
+  std::string Registry() {
+    std::string all;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root_.path() + "/state")) {
+      if (e.is_regular_file()) all += testing_support::ReadFileBytes(e.path().string());
+    }
+    return all;
+  }
+
+  testing_support::TempDir root_;
+};
+
+TEST_F(InstallerProcess, SecondStartRaisesTheFirstAndLeavesNoTrace) {
+  Installer first(root_.path(), "");
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "the first window shows";
+  ASSERT_TRUE(WaitFor([&] { return LogFiles().size() == 1; }));
+  std::string window = VisibleWindows().front();
+  ASSERT_EQ(testing_support::RunProgram({"xdotool", "windowunmap", "--sync", window}), 0);
+  ASSERT_TRUE(VisibleWindows().empty());
+  std::string registry = Registry();
+
+  Installer second(root_.path(), "debug");
+  EXPECT_EQ(second.WaitExit(10), 0);
+  EXPECT_TRUE(WaitFor([&] { return VisibleWindows() == std::vector<std::string>{window}; }))
+      << "the first window is shown again";
+  EXPECT_EQ(LogFiles().size(), 1u) << "no log file of the second start";
+  EXPECT_EQ(second.Output(), "test\n") << "no log line, only the debug marker";
+  EXPECT_EQ(Registry(), registry);
+}
+
+TEST_F(InstallerProcess, NamesArePerProduct) {
+  Installer first(root_.path(), "");
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
+  // Another product's installer holds its own names beside ours.
+  auto otherWindow = platform::InstanceName::Claim("QX_UI_Frame_160", [](const std::string&) {});
+  auto otherMutex = platform::InstanceName::Claim("ZKM_Downloader_160", nullptr);
+  EXPECT_NE(otherWindow, nullptr);
+  EXPECT_NE(otherMutex, nullptr);
+  EXPECT_EQ(platform::InstanceName::Claim("ZKM_Downloader_159", nullptr), nullptr)
+      << "our product's name is taken by the running installer";
+}
+
+TEST_F(InstallerProcess, StartAfterSigkillWorks) {
+  {
+    Installer first(root_.path(), "");
+    ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
+    first.Kill(SIGKILL);
+  }
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().empty(); }));
+  Installer again(root_.path(), "");
+  EXPECT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
+  EXPECT_EQ(again.WaitExit(1), -1) << "it keeps running";
+}
+
+TEST_F(InstallerProcess, OnlyTheExactDebugWordLogsToTheConsole) {
+  struct {
+    const char* argument;
+    bool console;
+  } cases[] = {{"debug", true}, {"Debug", false}, {" debug", false}, {"", false}};
+  for (const auto& c : cases) {
+    Installer installer(root_.path(), c.argument);
+    ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << c.argument;
+    std::string out = installer.Output();
+    EXPECT_EQ(out.rfind("test\n", 0) == 0, c.console) << "'" << c.argument << "'";
+    EXPECT_EQ(out.find("--[Thread](") != std::string::npos, c.console) << "'" << c.argument << "'";
+    installer.Kill(SIGTERM);
+    ASSERT_TRUE(WaitFor([] { return VisibleWindows().empty(); }));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// Programs the real-window tests start: an Xvfb of their own (it tells its display
+// number through a pipe and is ended with the object), and small helpers to find
+// and run programs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// Whether `program` is an executable file in one of the PATH folders.
+bool OnPath(const std::string& program);
+
+// Runs a program (looked up in PATH) to its end; its exit status, -1 when it could
+// not be started or did not exit normally.
+int RunProgram(std::vector<std::string> args);
+
+class XvfbServer {
+ public:
+  // Starts the server and points DISPLAY at it; false when it did not start.
+  bool Start();
+  ~XvfbServer();
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = 0;
+  std::string display_;
+};
+
+}  // namespace testing_support
