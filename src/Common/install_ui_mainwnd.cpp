@@ -88,8 +88,8 @@ void InstallUIMainWnd::InitWindow() {
   SetAdviceLink(L"");
   CopyConfigurationLabels();
   ReadConfigurationLabels();
-  ConfigureServices configServices{&env, services_.events, services_.system, services_.hosts,
-                                   services_.curl};
+  engine_ = std::make_unique<EngineContext>(EngineContext{env, *services_.events, services_.curl});
+  ConfigureServices configServices{engine_.get(), services_.system, services_.hosts};
   config_ = std::make_unique<CConfigure>(downloaderId_, languageId_, siteId_, configServices);
   startStamp_ = StartStamp(env.clock().Now());
   defaultInstallFolder_ = platform::JoinPath(env.files().ProgramFilesDir(), L"Velmora");

@@ -25,6 +25,7 @@
 #include "Common/message_box_wnd.h"
 #include "Common/msg_type.h"
 #include "engine/CConfigure.h"
+#include "engine/engine_context.h"
 #include "engine/label_source.h"
 #include "engine/system_probe.h"
 #include "telemetry/event_tracker.h"
@@ -43,7 +44,7 @@ class InstallUIMainWnd;
 // What the window needs from the program; tests hand in their own.
 struct MainWindowServices {
   platform::Env* env = nullptr;
-  EventTracker* events = nullptr;
+  EventTracker* events = nullptr;  // REQUIRES: set
   // The event tracking's product facts (site id, software name, extra link,
   // toolkit downloader).
   std::function<void(int, const std::string&, const std::string&, bool)> setProductContext;
@@ -94,6 +95,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   int downloaderId() const { return downloaderId_; }
   int languageIndex() const { return languageIndex_; }
   CConfigure& configure() { return *config_; }
+  const EngineContext& engineContext() const { return *engine_; }
   InstallWindowState& windowState() { return state_; }
   const std::wstring& installFolder() const { return installFolder_; }
   const std::wstring& workingFolder() const { return state_.workingFolder; }
@@ -166,6 +168,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
 
   MainWindowServices services_;
   std::unique_ptr<Controls> c_;
+  std::unique_ptr<EngineContext> engine_;  // what the record and the downloads share
   std::unique_ptr<CConfigure> config_;
   InstallWindowState state_;
   std::map<std::wstring, std::wstring> configLabels_;  // written in InitWindow only
