@@ -175,7 +175,11 @@ TEST_P(IntegrityTest, ADigestMismatchMakesTheNextRunDownloadAgain) {
 TEST_P(IntegrityTest, EachWorkerKeepsItsConnection) {
   std::string content = TestServer::RandomBytes(30 * MiB, 8);
   server_->AddFile("/f.bin", content);
-  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  // The usual time-outs: 30 MiB cannot meet the fixture's short ones under a sanitizer.
+  EngineContext roomy{*env_, tracker_, TestCurlSettings()};
+  CDownLoadImpl facade(roomy, probe_);
+  ASSERT_EQ(1, facade.SuperDownloadFile(platform::FromUtf8(server_->Url("/f.bin")),
+                                        platform::FromUtf8(Path("f.bin"))));
   EXPECT_TRUE(ReadFileBytes(Path("f.bin")) == content);
   std::set<int> connections;
   for (const auto& r : server_->Requests()) {
