@@ -31,20 +31,12 @@ void RecordingTracker::clear() {
 }
 
 WindowFixture::WindowFixture() {
-  platform::KnownFolders folders;
-  folders.programFiles = Path("opt");
-  folders.userTemp = Path("tmp");
-  folders.desktop = Path("Desktop");
-  folders.executablePath = Path("bin/velmora-downloader");
-  std::filesystem::create_directories(root_.path() + "/bin");
   std::filesystem::create_directories(root_.path() + "/tmp");
   std::filesystem::permissions(root_.path() + "/tmp", std::filesystem::perms::owner_all);
-  platform::EnvParts parts = platform::Env::SystemParts();
+  platform::EnvParts parts = testing_support::TempRootParts(root_);
   auto clock = std::make_unique<testing_support::ManualClock>();
   clock_ = clock.get();
   parts.clock = std::move(clock);
-  parts.files = std::make_unique<platform::FileSystem>(folders);
-  parts.registry = std::make_unique<platform::RegistryStore>(Path("registry"));
   auto os = std::make_unique<testing_support::FakeOsInfo>();
   os->record.sysname = "Linux";
   os->record.prettyName = "Debian GNU/Linux 12 (bookworm)";

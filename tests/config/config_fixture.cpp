@@ -71,18 +71,10 @@ std::vector<std::string> LogCapture::Starting(const std::string& prefix) const {
 }
 
 ConfigEnv::ConfigEnv() {
-  std::filesystem::create_directories(root_.path() + "/bin");
-  platform::KnownFolders folders;
-  folders.programFiles = Path("opt");
-  folders.userTemp = Path("tmp");
-  folders.desktop = Path("Desktop");
-  folders.executablePath = Path("bin/velmora-downloader");
-  platform::EnvParts parts = platform::Env::SystemParts();
+  platform::EnvParts parts = testing_support::TempRootParts(root_);
   auto clock = std::make_unique<testing_support::ManualClock>();
   clock_ = clock.get();
   parts.clock = std::move(clock);
-  parts.files = std::make_unique<platform::FileSystem>(folders);
-  parts.registry = std::make_unique<platform::RegistryStore>(Path("registry"));
   env_ = std::make_unique<platform::Env>(std::move(parts));
 }
 

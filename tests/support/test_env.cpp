@@ -23,13 +23,23 @@ TempDir::~TempDir() {
 
 std::wstring TempDir::wpath() const { return platform::FromNativePath(path_); }
 
-TestEnv::TestEnv() {
+platform::EnvParts TempRootParts(const TempDir& root) {
+  auto under = [&root](const std::string& relative) {
+    return platform::FromNativePath(root.path() + "/" + relative);
+  };
   platform::KnownFolders folders;
-  folders.programFiles = RootPath("opt");
-  folders.userTemp = RootPath("tmp");
-  folders.desktop = RootPath("Desktop");
-  folders.executablePath = RootPath("bin/velmora-downloader");
-  std::filesystem::create_directories(root_.path() + "/bin");
+  folders.programFiles = under("opt");
+  folders.userTemp = under("tmp");
+  folders.desktop = under("Desktop");
+  folders.executablePath = under("bin/velmora-downloader");
+  std::filesystem::create_directories(root.path() + "/bin");
+  platform::EnvParts parts = platform::Env::SystemParts();
+  parts.files = std::make_unique<platform::FileSystem>(folders);
+  parts.registry = std::make_unique<platform::RegistryStore>(under("registry"));
+  return parts;
+}
+
+TestEnv::TestEnv() {
 
   auto os = std::make_unique<FakeOsInfo>();
   os->record.sysname = "Linux";
@@ -40,9 +50,7 @@ TestEnv::TestEnv() {
   os->record.versionId = "12";
   os_ = os.get();
 
-  platform::EnvParts parts = platform::Env::SystemParts();
-  parts.files = std::make_unique<platform::FileSystem>(folders);
-  parts.registry = std::make_unique<platform::RegistryStore>(RootPath("registry"));
+  platform::EnvParts parts = TempRootParts(root_);
   parts.os = std::move(os);
   env_ = std::make_unique<platform::Env>(std::move(parts));
 }

@@ -30,6 +30,11 @@ class TempDir {
   std::string path_;
 };
 
+// The Env parts of a test over `root`: program files ("opt"), temp ("tmp"), desktop,
+// the executable's folder ("bin", created) and the registry under it; the system's own
+// parts for the rest.
+platform::EnvParts TempRootParts(const TempDir& root);
+
 class TestEnv {
  public:
   TestEnv();
