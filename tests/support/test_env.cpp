@@ -40,7 +40,6 @@ platform::EnvParts TempRootParts(const TempDir& root) {
 }
 
 TestEnv::TestEnv() {
-
   auto os = std::make_unique<FakeOsInfo>();
   os->record.sysname = "Linux";
   os->record.release = "6.1.0-test";
