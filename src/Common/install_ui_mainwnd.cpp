@@ -6,6 +6,7 @@
 #include "Common/flow/download_info_query.h"
 #include "Common/flow/format_text.h"
 #include "Common/flow/install_paths.h"
+#include "Common/flow/install_run_rules.h"
 #include "Common/install_ui_controls.h"
 #include "Common/window_messages.h"
 #include "engine/number_text.h"
@@ -392,4 +393,56 @@ void InstallUIMainWnd::ShowFailurePage() {
     }
     if (c.startShortcut) c.startShortcut->SetVisible(false);
   });
+}
+
+void InstallUIMainWnd::ShowProgressValue(int percent) {
+  RunOnMain([percent](InstallUIMainWnd& window) {
+    Controls& c = *window.c_;
+    if (c.installLabel) c.installLabel->SetText(FormatNumber(window.progressFormat_, percent));
+    if (c.progress) c.progress->SetValue(percent);
+  });
+}
+
+void InstallUIMainWnd::PrepareStartShortcutText() {
+  RunOnMain([](InstallUIMainWnd& window) {
+    if (!window.c_->startShortcut) return;
+    window.c_->startShortcut->SetText(
+        L"{f 18}" + window.LanguageText(L"message_page", L"ClickShortcutToLaunchText") + L"{/f}");
+  });
+}
+
+void InstallUIMainWnd::EnableCloseButton() {
+  RunOnMain([](InstallUIMainWnd& window) {
+    if (window.c_->closeBtn) window.c_->closeBtn->SetEnabled(true);
+  });
+}
+
+void InstallUIMainWnd::EndRunPages() {
+  RunOnMain([](InstallUIMainWnd& window) {
+    window.KillTimer(kSlideTimer);
+    if (window.c_->mainTab) window.c_->mainTab->SelectItem(0);
+    window.closePromptKind_ = MsgFinish;
+    window.PostMessage(kMsgWorkerDone);
+  });
+}
+
+void InstallUIMainWnd::ShowFinishPage() {
+  EnableCloseButton();
+  EndRunPages();
+  RunOnMain([](InstallUIMainWnd& window) {
+    Controls& c = *window.c_;
+    if (ui::Control* title = window.FindControl(L"finish_label")) title->SetVisible(true);
+    if (c.startApp) c.startApp->SetVisible(window.needStart_ == 1);
+    if (c.startShortcut) c.startShortcut->SetVisible(window.needStart_ == 0);
+  });
+}
+
+void InstallUIMainWnd::WriteProductLanguageRecord() {
+  std::wstring softwareName;
+  {
+    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    softwareName = config_->Software_name;
+  }
+  flow::WriteProductLanguageRecord(services_.env->registry(), downloaderId_, languageIndex_,
+                                   softwareName);
 }

@@ -6,7 +6,8 @@
 //
 // Threads: the window and its controls belong to the main thread. Other threads
 // may call ProgressReport, ShowMessageBox, ShowFailurePage, StopSlideTimer,
-// SwitchAuxTimer and PostMessage; each reaches the controls through the main
+// SwitchAuxTimer, PostMessage and the run's ending operations (ShowProgressValue to
+// WriteProductLanguageRecord); each reaches the controls through the main
 // thread (progress reports are coalesced: only the latest waits to be shown). The
 // label lookup (LabelSource) answers from a copy taken in InitWindow, from any
 // thread. The background threads are joined when the object is destroyed.
@@ -90,6 +91,21 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   void ShowFailurePage();
   void StopSlideTimer();
   void SwitchAuxTimer(bool on);
+
+  // The end of an installation run (any thread).
+  // The progress text (progress format of the language) and the bar at `percent`.
+  void ShowProgressValue(int percent);
+  // "text_startshortcut" = "{f 18}" + the language's "ClickShortcutToLaunchText" + "{/f}".
+  void PrepareStartShortcutText();
+  void EnableCloseButton();
+  // Stops the slide timer, selects page 0 of "main_tablayout", sets the close prompt
+  // kind to MsgFinish and posts kMsgWorkerDone.
+  void EndRunPages();
+  // "closebtn" enabled, EndRunPages, then the finish page: "finish_label" and, by the
+  // need-start flag, "start_app" (1) or "text_startshortcut" (0).
+  void ShowFinishPage();
+  // The installed product's language (registry), for the current language.
+  void WriteProductLanguageRecord();
 
   // State the install worker reads and sets.
   int downloaderId() const { return downloaderId_; }

@@ -70,14 +70,12 @@ MainWindowServices WindowFixture::Services() {
   return services;
 }
 
-std::unique_ptr<OwnedMainWnd> WindowFixture::Open(MainWindowServices services) {
-  auto window = std::make_unique<OwnedMainWnd>(*toolkit_, std::move(services));
-  EXPECT_TRUE(window->Create(nullptr, L"Velmora Screen Recorder",
-                             ui::kWsPopup | ui::kWsSysMenu | ui::kWsMinimizeBox, 0, 0, 600, 400));
-  window->CenterWindow();
-  window->ShowWindow(true, true);
+void WindowFixture::Show(InstallUIMainWnd& window) {
+  EXPECT_TRUE(window.Create(nullptr, L"Velmora Screen Recorder",
+                            ui::kWsPopup | ui::kWsSysMenu | ui::kWsMinimizeBox, 0, 0, 600, 400));
+  window.CenterWindow();
+  window.ShowWindow(true, true);
   host_->RunUntilIdle();
-  return window;
 }
 
 int WindowFixture::TabPage(ui::WindowImplBase& window, const wchar_t* name) {

@@ -49,8 +49,11 @@ class FakeProcesses : public platform::Processes {
  public:
   std::vector<std::wstring> running = {L"init", L"bash"};
   std::vector<std::wstring> opened;
-  int Spawn(const platform::SpawnRequest&, std::unique_ptr<platform::ChildProcess>*) override {
-    return 2;
+  // Set: programs really start, through the system's process layer.
+  bool spawnForReal = false;
+  int Spawn(const platform::SpawnRequest& request,
+            std::unique_ptr<platform::ChildProcess>* child) override {
+    return spawnForReal ? system_.Spawn(request, child) : 2;
   }
   int OpenWithShell(const std::wstring& target) override {
     opened.push_back(target);
@@ -58,6 +61,9 @@ class FakeProcesses : public platform::Processes {
   }
   int ShowInFileManager(const std::wstring&) override { return 0; }
   std::vector<std::wstring> RunningExecutableNames() override { return running; }
+
+ private:
+  platform::SystemProcesses system_;
 };
 
 // The main window as tests own it: not deleted by its final message.
@@ -75,7 +81,16 @@ class WindowFixture : public testing::Test {
   // Services over this fixture's Env and recorder, without network threads.
   MainWindowServices Services();
   // Creates the window as the entry point does and lets its posted work run.
-  std::unique_ptr<OwnedMainWnd> Open(MainWindowServices services);
+  template <class Window = OwnedMainWnd, class... Args>
+  std::unique_ptr<Window> OpenAs(MainWindowServices services, Args&&... args) {
+    auto window =
+        std::make_unique<Window>(*toolkit_, std::move(services), std::forward<Args>(args)...);
+    Show(*window);
+    return window;
+  }
+  std::unique_ptr<OwnedMainWnd> Open(MainWindowServices services) {
+    return OpenAs(std::move(services));
+  }
   std::unique_ptr<OwnedMainWnd> Open() { return Open(Services()); }
 
   platform::Env& env() { return *env_; }
@@ -91,6 +106,9 @@ class WindowFixture : public testing::Test {
   MessageBoxWnd* OpenBox();
   // Runs `step` once the next modal loop is idle.
   void WhenIdle(std::function<void()> step) { host_->AddIdleStep(std::move(step)); }
+
+  // Creates `window`'s native window and lets its posted work run.
+  void Show(InstallUIMainWnd& window);
 
   testing_support::TempDir root_;
   testing_support::ManualClock* clock_ = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/env.h"
 #include "recorder.h"
 #include "server.h"
+#include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/test_env.h"
 
@@ -47,17 +48,7 @@ class FakeSystemProbe : public SystemProbe {
   bool hasLocalConfigFile() override { return localConfigFile; }
 };
 
-// Every diagnostic log line written while it exists.
-class LogCapture {
- public:
-  LogCapture();
-  ~LogCapture();
-  std::vector<std::string> lines() const;
-  // Whether some line's text (after the prefix) is exactly `text`.
-  bool Has(const std::string& text) const;
-  // Lines whose text starts with `prefix`.
-  std::vector<std::string> Starting(const std::string& prefix) const;
-};
+using testing_support::LogCapture;
 
 // An Env over a temporary root: files, registry and known folders live there, and
 // time moves only when someone sleeps on the clock.

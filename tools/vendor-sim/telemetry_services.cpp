@@ -64,11 +64,18 @@ void RegisterUserLog(Server& server) {
   });
 }
 
+void RegisterAlertService(Server& server) {
+  server.Post("/api/exception/send", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(kAlertAnswer, "application/json");
+  });
+}
+
 }  // namespace
 
 void RegisterTelemetryServices(Server& server, Recorder&, const Options&) {
   RegisterAnalytics(server);
   RegisterUserLog(server);
+  RegisterAlertService(server);
 }
 
 }  // namespace vendor_sim

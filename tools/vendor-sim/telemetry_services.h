@@ -10,6 +10,8 @@
 //                        the user-log service: short non-empty text answers
 //   POST /api/v1/ticket/feedback
 //                        the feedback-ticket API: 200 {"status":200,...}
+//   POST /api/exception/send
+//                        the alert service's integrity exception report: 200 kAlertAnswer
 // Other answers are set per test through Recorder faults (kAnswer, kEmpty, ...).
 #pragma once
 
@@ -24,6 +26,7 @@ inline constexpr const char kGeolocationAnswer[] =
     "success,Germany,DE,BE,Land Berlin,Berlin,10115,52.52,13.40,Europe/Berlin,"
     "Example ISP,Example Org,AS64496 Example,203.0.113.5";
 inline constexpr const char kQueryUserAnswer[] = "70042";
+inline constexpr const char kAlertAnswer[] = "{\"code\":0,\"msg\":\"received\"}";
 
 void RegisterTelemetryServices(Server& server, Recorder& recorder, const Options& options);
 

@@ -45,4 +45,14 @@ InstallerCommandLineStatus BuildInstallerCommandLine(const InstallerCommandLineI
   return InstallerCommandLineStatus::kBuilt;
 }
 
+std::wstring BuildCompanionCommandLine(const std::wstring& installFolder,
+                                       const std::wstring& companionName,
+                                       const std::wstring& languageCode,
+                                       const std::wstring& companionPath) {
+  return L" /VERYSILENT /SP- /NORESTART /DIR=" +
+         platform::QuotedArgument(platform::JoinPath(installFolder, companionName)) + L" /LANG=" +
+         languageCode + L" /LOG=" + platform::QuotedArgument(companionPath + L".install.log") +
+         L" /sptrack null";
+}
+
 }  // namespace flow

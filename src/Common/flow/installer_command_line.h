@@ -51,4 +51,13 @@ enum class InstallerCommandLineStatus {
 InstallerCommandLineStatus BuildInstallerCommandLine(const InstallerCommandLineInput& input,
                                                      std::wstring* commandLine);
 
+// A companion installer's line: " /VERYSILENT /SP- /NORESTART /DIR="<folder>/<name>"
+// /LANG=<code> /LOG="<companionPath>.install.log" /sptrack null". The folder and log
+// path are quoted (quotes inside escaped), so each reaches the installer as one
+// argument.
+std::wstring BuildCompanionCommandLine(const std::wstring& installFolder,
+                                       const std::wstring& companionName,
+                                       const std::wstring& languageCode,
+                                       const std::wstring& companionPath);
+
 }  // namespace flow

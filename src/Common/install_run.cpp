@@ -1,0 +1,324 @@
+#include "Common/install_run.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "Common/flow/install_run_rules.h"
+#include "Common/flow/installer_command_line.h"
+#include "Common/install_ui_mainwnd.h"
+#include "Common/progress_tickers.h"
+#include "build_settings.h"
+#include "engine/download_impl.h"
+#include "platform/code_page.h"
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+#include "system/embedded_signature.h"
+
+namespace {
+
+// The record's values the run uses, copied once under its lock.
+struct RecordCopy {
+  int loadSource = 0;
+  int downloaderId = 0;
+  std::wstring md5;
+  std::wstring md5Extra;
+  std::wstring softwareVersion;
+  std::wstring softwareName;
+};
+
+struct Companion {
+  std::wstring name;
+  std::wstring path;
+  bool signatureValid = false;
+};
+
+class InstallRun {
+ public:
+  InstallRun(InstallHandover& handover, const InstallRunServices& services)
+      : handover_(handover), services_(services), window_(*handover.window), env_(*services.env) {}
+
+  void Run();
+
+ private:
+  void CopyRecord();
+  void CopyCompanions();
+  bool Verify();
+  bool SignatureValid(const std::wstring& path) const;
+  void SendExceptionReport(bool md5Passed, bool signaturePassed);
+  void SignatureFailureEnding();
+
+  void Install();
+  bool BuildCommandLine(std::wstring* line);
+  // The wait's outcome; *waits is the number of timed-out waits counted.
+  enum class Outcome { kFinished, kTimedOut, kFailed };
+  Outcome RunInstaller(const std::wstring& line, int* waits);
+  void RunCompanions();
+  void TimeOutEnding(int waits);
+  void InstallerFailedEnding();
+  void FailedInstallEnding();
+  void Finish();
+  void OpenProductPage();
+
+  void Track(const char* category, const char* action, const std::string& label = "") {
+    services_.events->TrackEvent(category, action, label, false);
+  }
+  void StartTicker(std::unique_ptr<ProgressTicker>* ticker, ProgressTicker::Phase phase,
+                   uint32_t stepMs);
+  void StopTickers();
+
+  InstallHandover& handover_;
+  const InstallRunServices& services_;
+  InstallUIMainWnd& window_;
+  platform::Env& env_;
+  RecordCopy record_;
+  std::vector<Companion> companions_;
+  std::unique_ptr<ProgressTicker> verifyTicker_;
+  std::unique_ptr<ProgressTicker> installTicker_;
+};
+
+void InstallRun::Run() {
+  CopyRecord();
+  CopyCompanions();
+  window_.PrepareStartShortcutText();
+  StartTicker(&verifyTicker_, ProgressTicker::Phase::kVerification, services_.timings.verifyStepMs);
+  if (!Verify()) {
+    SignatureFailureEnding();
+    return;
+  }
+  Install();
+}
+
+void InstallRun::CopyRecord() {
+  CConfigure& config = window_.configure();
+  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  record_.loadSource = config.loadSource;
+  record_.downloaderId = config.Downloader_id;
+  record_.md5 = config.Md5;
+  record_.md5Extra = config.Md5_extra;
+  record_.softwareVersion = config.Software_version;
+  record_.softwareName = config.Software_name;
+}
+
+void InstallRun::CopyCompanions() {
+  InstallWindowState& state = window_.windowState();
+  std::lock_guard<std::mutex> lock(state.companionMutex);
+  for (size_t i = 0; i < state.companionNames.size(); ++i) {
+    Companion companion;
+    companion.name = state.companionNames[i];
+    if (i < state.companionPaths.size()) companion.path = state.companionPaths[i];
+    companions_.push_back(companion);
+  }
+}
+
+void InstallRun::StartTicker(std::unique_ptr<ProgressTicker>* ticker, ProgressTicker::Phase phase,
+                             uint32_t stepMs) {
+  InstallUIMainWnd* window = &window_;
+  *ticker = std::make_unique<ProgressTicker>(
+      phase, stepMs, [window](int percent) { window->ShowProgressValue(percent); });
+}
+
+void InstallRun::StopTickers() {
+  verifyTicker_.reset();
+  installTicker_.reset();
+}
+
+bool InstallRun::SignatureValid(const std::wstring& path) const {
+  if (services_.verifySignature) return services_.verifySignature(path);
+  return FuntionImpl::VerifyEmbeddedSignature(path);
+}
+
+// True when the installation may go on (the installer's signature is valid).
+bool InstallRun::Verify() {
+  const std::wstring& path = handover_.installerPath;
+  bool md5Passed = record_.loadSource == LayoutFile ||
+                   handover_.download->checkMD5(path, record_.md5, record_.md5Extra,
+                                                record_.softwareVersion) == 1;
+  bool signaturePassed = SignatureValid(path);
+  for (Companion& companion : companions_) {
+    companion.signatureValid = !companion.path.empty() && SignatureValid(companion.path);
+  }
+  if (!md5Passed || !signaturePassed) SendExceptionReport(md5Passed, signaturePassed);
+  return signaturePassed;
+}
+
+void InstallRun::SendExceptionReport(bool md5Passed, bool signaturePassed) {
+  std::string body = flow::ExceptionReportBody(window_.downloaderId(), md5Passed, signaturePassed,
+                                               record_.loadSource);
+  std::string response;
+  CLibcurlTool tool(services_.curl);
+  CURLcode result = tool.httpPost(services_.alertUrl, body, &response, services_.curl.caFile);
+  LOG(INFO) << " Send error report: " << body << ", response is " << response << ", return "
+            << static_cast<int>(result);
+}
+
+void InstallRun::SignatureFailureEnding() {
+  StopTickers();
+  Track("DownloaderInfo00", "DownloaderFailed", "-5");
+  window_.ShowMessageBox(MsgMd5Fail);
+  window_.EnableCloseButton();
+  window_.ShowFailurePage();
+  window_.EndRunPages();
+}
+
+void InstallRun::Install() {
+  window_.SwitchAuxTimer(false);
+  Track("DownloaderInfo00", "DownloadSuccess001");
+  Track("DownloaderInfo", "BeginInstall001");
+  Track("Download", "4.DownFinsh", handover_.retryLabel);
+  std::wstring line;
+  bool built = BuildCommandLine(&line);
+  LOG(INFO) << " [Download File Path]: " << platform::ToUtf8(handover_.installerPath);
+  if (built) LOG(INFO) << " [Start Install CmdLine]: " << platform::ToUtf8(line);
+  Track("Download", "5.ProgramInstall", handover_.retryLabel);
+  int waits = 0;
+  Outcome outcome = built ? RunInstaller(line, &waits) : Outcome::kTimedOut;
+  if (outcome == Outcome::kTimedOut) {
+    TimeOutEnding(waits);
+    return;
+  }
+  if (outcome == Outcome::kFailed) {
+    InstallerFailedEnding();
+    return;
+  }
+  RunCompanions();
+  installTicker_.reset();
+  LOG(INFO) << " Cmd Finished, nWaitSeconds: " << waits;
+  Finish();
+}
+
+bool InstallRun::BuildCommandLine(std::wstring* line) {
+  flow::InstallerCommandLineInput input;
+  input.installFolder = window_.installFolder();
+  input.languageCode = flow::InstallerLanguageCode(window_.languageIndex(), record_.downloaderId);
+  std::wstring temp = env_.files().UserTempDir();
+  if (!temp.empty()) input.tempFolder = temp + platform::kPathSeparator;
+  platform::LocalTime now = env_.clock().Now();
+  input.setupLogName = flow::SetupLogName(
+      record_.softwareName, {now.year, now.month, now.day, now.hour, now.minute, now.second});
+  if (window_.windowState().packageSuffix) {
+    Track("Other", "SPTrackingGetID");
+    std::wstring own =
+        services_.ownPath.empty() ? env_.files().ExecutablePath() : services_.ownPath;
+    input.trackingId = flow::TrackingIdOf(own);
+    if (!input.trackingId.empty()) Track("Other", "SPTrackingWriteID");
+  }
+  switch (flow::BuildInstallerCommandLine(input, line)) {
+    case flow::InstallerCommandLineStatus::kBuilt:
+      return true;
+    case flow::InstallerCommandLineStatus::kQuoteInFolder:
+      LOG(INFO) << " Install CmdLine refused, the folder holds a double quote: "
+                << platform::ToUtf8(input.installFolder);
+      return false;
+    case flow::InstallerCommandLineStatus::kTooLong:
+      LOG(INFO) << " Install CmdLine refused, longer than " << flow::kInstallerCommandLineBuffer - 1
+                << " characters";
+      return false;
+  }
+  return false;
+}
+
+InstallRun::Outcome InstallRun::RunInstaller(const std::wstring& line, int* waits) {
+  platform::SpawnRequest request;
+  request.application = handover_.installerPath;
+  request.commandLine = line;
+  request.makeExecutable = true;
+  std::unique_ptr<platform::ChildProcess> child;
+  int error = env_.processes().Spawn(request, &child);
+  verifyTicker_.reset();
+  if (error != 0) {
+    LOG(INFO) << " CreateProcess failed, error " << error;
+    return Outcome::kTimedOut;
+  }
+  StartTicker(&installTicker_, ProgressTicker::Phase::kInstallation,
+              services_.timings.installStepMs);
+  int n = 0;
+  while (child->Wait(services_.timings.pollMs) == platform::ChildProcess::WaitResult::kTimedOut) {
+    if (n > services_.timings.pollLimit) {
+      *waits = n;
+      return Outcome::kTimedOut;
+    }
+    ++n;
+  }
+  *waits = n;
+  if (child->ExitCode() == 0) return Outcome::kFinished;
+  LOG(INFO) << " Installer ended with exit code " << child->ExitCode();
+  return Outcome::kFailed;
+}
+
+void InstallRun::RunCompanions() {
+  std::wstring language =
+      flow::InstallerLanguageCode(window_.languageIndex(), record_.downloaderId);
+  for (const Companion& companion : companions_) {
+    if (!companion.signatureValid) {
+      LOG(INFO) << " SubProgram not run, its signature check failed: "
+                << platform::ToUtf8(companion.path);
+      continue;
+    }
+    platform::SpawnRequest request;
+    request.application = companion.path;
+    request.commandLine = flow::BuildCompanionCommandLine(window_.installFolder(), companion.name,
+                                                          language, companion.path);
+    request.makeExecutable = true;
+    LOG(INFO) << " [Start SubProgram CmdLine]: " << platform::ToUtf8(request.commandLine);
+    std::unique_ptr<platform::ChildProcess> child;
+    int error = env_.processes().Spawn(request, &child);
+    if (error != 0) {
+      LOG(INFO) << " SubProgram CreateProcess failed, error " << error;
+      continue;
+    }
+    while (child->Wait(services_.timings.pollMs) == platform::ChildProcess::WaitResult::kTimedOut) {
+    }
+  }
+}
+
+void InstallRun::TimeOutEnding(int waits) {
+  StopTickers();
+  LOG(INFO) << " Cmd nWaitSeconds timed out: " << waits;
+  FailedInstallEnding();
+}
+
+void InstallRun::InstallerFailedEnding() {
+  StopTickers();
+  FailedInstallEnding();
+}
+
+void InstallRun::FailedInstallEnding() {
+  Track("DownloaderInfo", "InstallFailed");
+  window_.SwitchAuxTimer(false);
+  window_.ShowFailurePage();
+  window_.ShowMessageBox(MsgInstallTimeout);
+  window_.EndRunPages();
+}
+
+void InstallRun::Finish() {
+  window_.ShowProgressValue(100);
+  Track("DownloaderInfo00", "InstallFinish001");
+  Track("Download", "6.ProgramFinsh", handover_.retryLabel);
+  OpenProductPage();
+  window_.WriteProductLanguageRecord();
+  window_.ShowFinishPage();
+  std::string minutes =
+      flow::InstallMinutesText(env_.clock().TickCount() - handover_.downloadEndTick);
+  LOG(INFO) << " Install Totally Take " << minutes << " minutes And Send To Server";
+  Track("DownloaderInfo00", "InstalllProgramTime", minutes);
+}
+
+void InstallRun::OpenProductPage() {
+  std::wstring url;
+  if (!window_.labelText(flow::ProductPageLabel(window_.languageIndex()), &url) || url.empty()) {
+    return;
+  }
+  LOG(INFO) << " Open Url: " << platform::ToUtf8(url);
+  env_.processes().OpenWithShell(url);
+}
+
+}  // namespace
+
+std::string InstallRunServices::DefaultAlertUrl() {
+  return std::string("https://") + settings::kAlertHost + "/api/exception/send";
+}
+
+void RunInstallation(InstallHandover& handover, const InstallRunServices& services) {
+  InstallRun(handover, services).Run();
+}

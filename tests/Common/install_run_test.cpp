@@ -1,0 +1,496 @@
+// The verification and run of a downloaded installer on the headless window: the
+// demo product's real installer (signed and unsigned), real processes, and the
+// integrity exception report received by a loopback vendor stand-in.
+#include "Common/install_run.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <signal.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+#include "Common/msg_type.h"
+#include "engine/download_impl.h"
+#include "recorder.h"
+#include "server.h"
+#include "support/log_capture.h"
+#include "telemetry_services.h"
+#include "ui/tab_layout.h"
+#include "window_fixture.h"
+
+namespace window_test {
+namespace {
+
+namespace fs = std::filesystem;
+using ui::WindowDriver;
+
+constexpr char kAlertPath[] = "/api/exception/send";
+
+// The main window with some configuration labels of the test's own.
+class LabelledWnd : public OwnedMainWnd {
+ public:
+  LabelledWnd(ui::Toolkit& toolkit, MainWindowServices services,
+              std::map<std::wstring, std::wstring> labels)
+      : OwnedMainWnd(toolkit, std::move(services)), labels_(std::move(labels)) {}
+  bool labelText(const std::wstring& name, std::wstring* text) const override {
+    auto it = labels_.find(name);
+    if (it == labels_.end()) return OwnedMainWnd::labelText(name, text);
+    *text = it->second;
+    return true;
+  }
+
+ private:
+  std::map<std::wstring, std::wstring> labels_;
+};
+
+std::string Md5Of(const std::string& path) {
+  std::string bytes = testing_support::ReadFileBytes(path);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &size, EVP_md5(), nullptr);
+  std::string hex;
+  char two[3];
+  for (unsigned int i = 0; i < size; ++i) {
+    std::snprintf(two, sizeof two, "%02x", digest[i]);
+    hex += two;
+  }
+  return hex;
+}
+
+// The setup log's lines after their time stamps.
+std::vector<std::string> SetupLogLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) {
+    size_t text = line.find("   ");
+    lines.push_back(text == std::string::npos ? line : line.substr(text + 3));
+  }
+  return lines;
+}
+
+bool Has(const std::vector<std::string>& lines, const std::string& wanted) {
+  return std::find(lines.begin(), lines.end(), wanted) != lines.end();
+}
+
+bool Visible(ui::WindowImplBase& window, const wchar_t* name) {
+  ui::Control* control = window.FindControl(name);
+  return control && control->IsVisible();
+}
+
+std::wstring Text(ui::WindowImplBase& window, const wchar_t* name) {
+  ui::Control* control = window.FindControl(name);
+  return control ? control->GetText() : L"<missing>";
+}
+
+// Processes whose command line mentions `marker`.
+std::vector<pid_t> ProcessesMentioning(const std::string& marker) {
+  std::vector<pid_t> found;
+  for (const fs::directory_entry& entry : fs::directory_iterator("/proc")) {
+    std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string cmdline = testing_support::ReadFileBytes(entry.path() / "cmdline");
+    if (cmdline.find(marker) != std::string::npos) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+struct Outcome {
+  int boxKind = -1;  // the message box shown, -1 for none
+};
+
+class InstallRun : public WindowFixture {
+ protected:
+  void SetUp() override {
+    processes_->spawnForReal = true;
+    sim_ = std::make_unique<vendor_sim::Server>(vendor_sim::Options(), recorder_);
+    vendor_sim::RegisterTelemetryServices(*sim_, recorder_, sim_->options());
+    std::string error;
+    ASSERT_TRUE(sim_->Start(&error)) << error;
+    fs::create_directories(root_.path() + "/dl");
+  }
+
+  void TearDown() override {
+    unsetenv("VELMORA_SETUP_TEST");
+    // An installer left running on purpose (time-out) ends with its test.
+    for (pid_t pid : ProcessesMentioning(root_.path())) kill(pid, SIGKILL);
+    sim_->Stop();
+  }
+
+  // The window on the running page, as the install button leaves it, with the
+  // record loaded from the configuration file and then `record` applied.
+  std::unique_ptr<LabelledWnd> OpenRunning(std::map<std::wstring, std::wstring> labels = {},
+                                           std::function<void(CConfigure&)> record = {}) {
+    MainWindowServices services = Services();
+    services.startInstallWorker = [](InstallUIMainWnd&) {};
+    auto window = OpenAs<LabelledWnd>(std::move(services), std::move(labels));
+    CConfigure& config = window->configure();
+    {
+      std::lock_guard<std::recursive_mutex> lock(config.mutex);
+      config.loadFromLayout(*window);
+      config.loadSource = UpdateService;
+      if (record) record(config);
+    }
+    window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
+    EXPECT_TRUE(WindowDriver(*window).Click(L"install_btn"));
+    host().RunUntilIdle();
+    events_.clear();
+    downloadEndTick_ = env().clock().TickCount();
+    return window;
+  }
+
+  // A copy of the demo installer (signed or not) in the download folder.
+  std::wstring Installer(bool signedCopy, const std::string& name = "screenrecorder_velmora.exe") {
+    std::string path = root_.path() + "/dl/" + name;
+    fs::copy_file(signedCopy ? DL_DEMO_INSTALLER : DL_DEMO_UNSIGNED_INSTALLER, path);
+    fs::permissions(path, fs::perms(0644));  // as downloaded
+    return platform::FromNativePath(path);
+  }
+
+  InstallRunServices RunServices() {
+    InstallRunServices services;
+    services.env = &env();
+    services.events = &events_;
+    services.alertUrl = sim_->HttpsBase() + kAlertPath;
+    services.curl.caFile = sim_->CaFile();
+    services.timings = {5, 5, 20, 500};
+    return services;
+  }
+
+  // Runs the verification and run on a worker thread while this thread runs the
+  // window; a message box is answered with its yes button.
+  Outcome Run(InstallUIMainWnd& window, const std::wstring& installer,
+              const InstallRunServices& services) {
+    CDownLoadImpl download(window.engineContext(), env().network());
+    InstallHandover handover;
+    handover.window = &window;
+    handover.download = &download;
+    handover.installerPath = installer;
+    handover.downloadEndTick = downloadEndTick_;
+    handover.retryLabel = "First";
+    Outcome outcome;
+    WhenIdle([&] {
+      if (MessageBoxWnd* box = OpenBox()) {
+        outcome.boxKind = box->kind();
+        WindowDriver(*box).Click(L"btn_yes");
+      }
+    });
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+      RunInstallation(handover, services);
+      done = true;
+    });
+    while (!done) {
+      host().RunUntilIdle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    worker.join();
+    host().RunUntilIdle();
+    return outcome;
+  }
+
+  fs::path ProductIn(InstallUIMainWnd& window) {
+    return fs::path(platform::ToNativePath(window.installFolder())) / "VelmoraScreenRecorder.exe";
+  }
+
+  // The setup log the product installer wrote into the temporary folder.
+  std::vector<std::string> SetupLog() {
+    for (const fs::directory_entry& entry : fs::directory_iterator(root_.path() + "/tmp")) {
+      if (entry.path().filename().string().find("_Setup_") != std::string::npos) {
+        return SetupLogLines(entry.path());
+      }
+    }
+    return {};
+  }
+
+  std::vector<std::string> Reports() {
+    std::vector<std::string> bodies;
+    for (const vendor_sim::RecordedRequest& request : recorder_.To(kAlertPath)) {
+      EXPECT_EQ(request.scheme, "https");
+      EXPECT_EQ(request.method, "POST");
+      bodies.push_back(request.body);
+    }
+    return bodies;
+  }
+
+  bool OnFailurePage(InstallUIMainWnd& window) {
+    return TabPage(window, L"main_tablayout") == 0 && Visible(window, L"text_fail_retry") &&
+           !Visible(window, L"finish_label");
+  }
+
+  uint32_t downloadEndTick_ = 0;
+  testing_support::LogCapture log_;
+  vendor_sim::Recorder recorder_;
+  std::unique_ptr<vendor_sim::Server> sim_;
+};
+
+TEST_F(InstallRun, SignedInstallerInstallsAndTheFinishPageFollows) {
+  auto window = OpenRunning();
+  std::wstring installer = Installer(true);
+  {
+    std::lock_guard<std::recursive_mutex> lock(window->configure().mutex);
+    window->configure().Md5 = platform::FromUtf8(Md5Of(platform::ToNativePath(installer)));
+  }
+  // Descriptors of ours that a careless start would hand on: a file without
+  // close-on-exec (the stand-in's sockets and the log are open too).
+  int stray = open((root_.path() + "/stray").c_str(), O_CREAT | O_WRONLY, 0600);
+  ASSERT_GE(stray, 3);
+  clock_->Advance(90000);  // the installation takes a minute and a half
+  Outcome outcome = Run(*window, installer, RunServices());
+  close(stray);
+
+  EXPECT_EQ(outcome.boxKind, -1);
+  EXPECT_TRUE(fs::exists(ProductIn(*window)));
+  std::vector<std::string> setup = SetupLog();
+  EXPECT_TRUE(Has(setup, "Inherited descriptors: 0 1 2"));
+  EXPECT_TRUE(Has(setup, "Language: en"));
+  EXPECT_TRUE(Has(setup, "Tracking id: null"));
+  EXPECT_TRUE(Has(setup, "Setup finished: installed"));
+  std::vector<Event> expected = {{"DownloaderInfo00", "DownloadSuccess001", ""},
+                                 {"DownloaderInfo", "BeginInstall001", ""},
+                                 {"Download", "4.DownFinsh", "First"},
+                                 {"Other", "SPTrackingGetID", ""},
+                                 {"Download", "5.ProgramInstall", "First"},
+                                 {"DownloaderInfo00", "InstallFinish001", ""},
+                                 {"Download", "6.ProgramFinsh", "First"},
+                                 {"DownloaderInfo00", "InstalllProgramTime", "1.5"}};
+  EXPECT_EQ(events_.events(), expected);
+  EXPECT_TRUE(Reports().empty());
+  // The digest record the next run reads.
+  EXPECT_EQ(testing_support::ReadFileBytes(platform::ToNativePath(installer) + ".db"),
+            "1.0.0.0###" + Md5Of(platform::ToNativePath(installer)));
+  EXPECT_EQ(log_.Starting(" [Start Install CmdLine]:  /VERYSILENT /SP- /NORESTART /DIR=\"").size(),
+            1u);
+  EXPECT_EQ(log_.Starting(" Cmd Finished, nWaitSeconds: ").size(), 1u);
+
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_TRUE(Visible(*window, L"finish_label"));
+  EXPECT_TRUE(Visible(*window, L"start_app"));
+  EXPECT_FALSE(Visible(*window, L"text_startshortcut"));
+  EXPECT_TRUE(Text(*window, L"text_startshortcut").starts_with(L"{f 18}"));
+  EXPECT_NE(Text(*window, L"install_label").find(L"100"), std::wstring::npos);
+  EXPECT_EQ(window->closePromptKind(), MsgFinish);
+  EXPECT_TRUE(processes_->opened.empty()) << "no product page in the configuration";
+}
+
+// A failed check is reported with its code; only a bad signature stops the run.
+TEST_F(InstallRun, FailedChecksAreReportedAndABadSignatureEndsTheRun) {
+  struct Case {
+    const char* name;
+    bool signedInstaller;
+    bool digestMatches;
+    ConfigSource source;
+    const char* report;
+  } cases[] = {
+      {"bad signature", false, true, UpdateService,
+       "pid=159&type=2&exception_code=Hash_Check_Fail_Cfg1"},
+      {"both bad", false, false, UpdateService,
+       "pid=159&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"},
+      // A record from the configuration file has no digest to compare with.
+      {"bad signature, file record", false, false, LayoutFile,
+       "pid=159&type=2&exception_code=Hash_Check_Fail_Cfg2"},
+      // An empty digest from the service fails; a valid signature lets it go on.
+      {"bad digest", true, false, UpdateService,
+       "pid=159&type=2&exception_code=MD5_Check_Fail_Cfg1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    recorder_.Clear();
+    fs::remove_all(root_.path() + "/dl");
+    fs::remove_all(root_.path() + "/apps");
+    fs::create_directories(root_.path() + "/dl");
+    std::wstring installer = Installer(c.signedInstaller);
+    std::string digest = c.digestMatches ? Md5Of(platform::ToNativePath(installer)) : "";
+    auto window = OpenRunning({}, [&](CConfigure& config) {
+      config.loadSource = c.source;
+      config.Md5 = platform::FromUtf8(digest);
+      config.Md5_extra = L"";
+    });
+    Outcome outcome = Run(*window, installer, RunServices());
+
+    EXPECT_EQ(Reports(), std::vector<std::string>{c.report});
+    EXPECT_TRUE(log_.Has(std::string(" Send error report: ") + c.report + ", response is " +
+                         vendor_sim::kAlertAnswer + ", return 0"));
+    EXPECT_EQ(fs::exists(platform::ToNativePath(installer) + ".db"), c.source != LayoutFile);
+    std::vector<std::string> actions = events_.actions();
+    if (c.signedInstaller) {
+      EXPECT_EQ(outcome.boxKind, -1);
+      EXPECT_TRUE(fs::exists(ProductIn(*window)));
+      EXPECT_TRUE(Visible(*window, L"finish_label"));
+    } else {
+      EXPECT_EQ(outcome.boxKind, MsgMd5Fail);
+      EXPECT_FALSE(fs::exists(ProductIn(*window))) << "the installer must not run";
+      EXPECT_TRUE(OnFailurePage(*window));
+      EXPECT_EQ(window->closePromptKind(), MsgFinish);
+      std::vector<std::string> expected = {"DownloaderFailed", "8.DownFail"};
+      EXPECT_EQ(actions, expected);
+      EXPECT_EQ(events_.events()[0].label, "-5");
+    }
+  }
+}
+
+// An alert service that cannot be reached costs the log line only.
+TEST_F(InstallRun, UndeliveredReportIsOnlyLogged) {
+  auto window = OpenRunning();
+  InstallRunServices services = RunServices();
+  services.curl.caFile = "";  // the stand-in's certificate is then not trusted
+  Run(*window, Installer(true), services);
+  EXPECT_TRUE(Reports().empty());
+  std::vector<std::string> lines = log_.Starting(
+      " Send error report: pid=159&type=2&exception_code=MD5_Check_Fail_Cfg1, response is , "
+      "return ");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0],
+            " Send error report: pid=159&type=2&exception_code=MD5_Check_Fail_Cfg1, "
+            "response is , return 0");
+  EXPECT_TRUE(Visible(*window, L"finish_label"));
+}
+
+// An installer that does not end in time, ends badly or cannot be started ends on
+// the failure page with the installation-time box; one left running keeps running.
+TEST_F(InstallRun, InstallerThatDoesNotFinishWellEndsOnTheFailurePage) {
+  struct Case {
+    const char* name;
+    const char* mode;      // VELMORA_SETUP_TEST
+    std::wstring ownPath;  // the downloader's own path (tracking id)
+    const char* logLine;   // a line the run logs
+    bool leftRunning;
+  } cases[] = {
+      {"hangs", "hang", L"", " Cmd nWaitSeconds timed out: 4", true},
+      {"fails", "fail", L"", " Installer ended with exit code 3", false},
+      {"crashes", "crash", L"", " Installer ended with exit code 134", false},
+      // A tracking id that makes the line too long: nothing is started.
+      {"line too long", "", L"/bin/velmora_" + std::wstring(1000, L'x') + L".exe",
+       " Install CmdLine refused, longer than 1023 characters", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(root_.path() + "/dl");
+    fs::remove_all(root_.path() + "/apps");
+    fs::create_directories(root_.path() + "/dl");
+    setenv("VELMORA_SETUP_TEST", c.mode, 1);
+    auto window = OpenRunning();
+    std::wstring installer = Installer(true);
+    InstallRunServices services = RunServices();
+    services.timings.pollLimit = 3;
+    services.ownPath = c.ownPath;
+    Outcome outcome = Run(*window, installer, services);
+
+    EXPECT_EQ(outcome.boxKind, MsgInstallTimeout);
+    EXPECT_TRUE(log_.Has(c.logLine));
+    EXPECT_TRUE(OnFailurePage(*window));
+    EXPECT_EQ(events_.events().back(), (Event{"Download", "8.DownFail", "First"}));
+    std::vector<std::string> actions = events_.actions();
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "InstallFailed"), 1);
+    EXPECT_EQ(std::count(actions.begin(), actions.end(), "InstallFinish001"), 0);
+    EXPECT_EQ(ProcessesMentioning(root_.path()).empty(), !c.leftRunning);
+    for (pid_t pid : ProcessesMentioning(root_.path())) kill(pid, SIGKILL);
+  }
+}
+
+// The tracking id goes to the installer only while the package-suffix switch is
+// set, and only a file name with "_".
+TEST_F(InstallRun, TrackingIdFollowsTheSwitchAndTheFileName) {
+  struct Case {
+    std::wstring ownPath;
+    bool packageSuffix;
+    std::vector<std::string> trackingEvents;
+    const char* setupLine;
+  } cases[] = {
+      {L"/home/u/velmora_setup_web.exe",
+       true,
+       {"SPTrackingGetID", "SPTrackingWriteID"},
+       "Tracking id: velmora_setup_web.exe"},
+      {L"/home/u_1/setup.exe", true, {"SPTrackingGetID"}, "Tracking id: null"},
+      {L"/home/u/velmora_setup_web.exe", false, {}, "Tracking id: null"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(platform::ToUtf8(c.ownPath) + (c.packageSuffix ? " set" : " cleared"));
+    fs::remove_all(root_.path() + "/dl");
+    fs::remove_all(root_.path() + "/tmp");
+    fs::create_directories(root_.path() + "/dl");
+    fs::create_directories(root_.path() + "/tmp");
+    fs::permissions(root_.path() + "/tmp", fs::perms::owner_all);
+    auto window = OpenRunning();
+    window->windowState().packageSuffix = c.packageSuffix;
+    InstallRunServices services = RunServices();
+    services.ownPath = c.ownPath;
+    Run(*window, Installer(true), services);
+    std::vector<std::string> tracking;
+    for (const std::string& action : events_.actions()) {
+      if (action.starts_with("SPTracking")) tracking.push_back(action);
+    }
+    EXPECT_EQ(tracking, c.trackingEvents);
+    EXPECT_TRUE(Has(SetupLog(), c.setupLine));
+  }
+}
+
+// The finish page by the need-start flag, and the product page when the language
+// has one.
+TEST_F(InstallRun, FinishPageFollowsTheNeedStartFlagAndOpensTheProductPage) {
+  struct Case {
+    std::map<std::wstring, std::wstring> labels;
+    bool startShown;
+    std::vector<std::wstring> opened;
+  } cases[] = {
+      {{{L"NeedStart_flag", L"1"}}, true, {}},
+      {{{L"NeedStart_flag", L"0"}, {L"product_url_english", L"https://velmora.example/thanks"}},
+       false,
+       {L"https://velmora.example/thanks"}},
+      // Another language's page is not this language's.
+      {{{L"NeedStart_flag", L"1"}, {L"product_url_german", L"https://velmora.example/danke"}},
+       true,
+       {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(root_.path() + "/dl");
+    fs::create_directories(root_.path() + "/dl");
+    processes_->opened.clear();
+    auto window = OpenRunning(c.labels);
+    Run(*window, Installer(true), RunServices());
+    EXPECT_TRUE(Visible(*window, L"finish_label"));
+    EXPECT_EQ(Visible(*window, L"start_app"), c.startShown);
+    EXPECT_EQ(Visible(*window, L"text_startshortcut"), !c.startShown);
+    EXPECT_EQ(processes_->opened, c.opened);
+  }
+}
+
+// A toolkit downloader runs its companion installers after the product's; one whose
+// signature fails is not run.
+TEST_F(InstallRun, CompanionsRunOnlyWithAValidSignature) {
+  auto window = OpenRunning({{L"Downloader_id", L"277"}});
+  std::wstring good = Installer(true, "toolkit_setup.exe");
+  std::wstring bad = Installer(false, "recovery_setup.exe");
+  {
+    InstallWindowState& state = window->windowState();
+    std::lock_guard<std::mutex> lock(state.companionMutex);
+    ASSERT_EQ(state.companionNames.size(), 2u);
+    state.companionPaths = {good, bad};
+  }
+  Run(*window, Installer(true), RunServices());
+
+  fs::path folder = platform::ToNativePath(window->installFolder());
+  EXPECT_TRUE(fs::exists(ProductIn(*window)));
+  EXPECT_TRUE(fs::exists(folder / "Halvestrom Toolkit" / "VelmoraScreenRecorder.exe"));
+  std::vector<std::string> companionLog =
+      SetupLogLines(platform::ToNativePath(good) + ".install.log");
+  EXPECT_TRUE(Has(companionLog, "Tracking id: null"));
+  EXPECT_TRUE(Has(companionLog, "Language: en"));
+  EXPECT_FALSE(fs::exists(folder / "Halvestrom Data Recovery"));
+  EXPECT_FALSE(fs::exists(platform::ToNativePath(bad) + ".install.log"));
+  EXPECT_TRUE(
+      log_.Has(" SubProgram not run, its signature check failed: " + platform::ToNativePath(bad)));
+  EXPECT_TRUE(Visible(*window, L"finish_label"));
+  EXPECT_TRUE(Reports().size() == 1u) << "the product's empty digest only";
+}
+
+}  // namespace
+}  // namespace window_test
