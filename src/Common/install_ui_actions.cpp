@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "Common/alient_wnd.h"
 #include "Common/flow/download_info_query.h"
 #include "Common/flow/format_text.h"
 #include "Common/flow/install_paths.h"
@@ -332,7 +333,14 @@ void InstallUIMainWnd::Launch(const std::wstring& folder) {
   }
   std::wstring command = L"\"" + path + L"\"";
   Track("Download", "9.StartWindow", std::to_string(overlayDuration_), overlayDuration_ == 0);
-  // The overlay hint window is not part of this program yet: the product starts directly.
+  if (overlayDuration_ != 0) {
+    ShowWindow(false);
+    AlientServices overlayServices{services_.env, services_.events, services_.endProcess};
+    if (CAlientWnd::Open(new CAlientWnd(toolkit(), adminFlag_, command, softwareName_,
+                                        overlayDuration_, languageIndex_, overlayServices))) {
+      return;
+    }
+  }
   if (FuntionImpl::StartTargetMainExe(env, *services_.events, command, adminFlag_) == -1) {
     toolkit().host().ShowSystemMessage(nullptr, L"",
                                        LanguageText(L"message_page", L"ClickShortcutToLaunchText"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,8 +52,11 @@ class FakeProcesses : public platform::Processes {
   std::vector<std::wstring> opened;
   // Set: programs really start, through the system's process layer.
   bool spawnForReal = false;
+  // Answers Spawn instead (0: started, else the system error).
+  std::function<int(const platform::SpawnRequest&)> onSpawn;
   int Spawn(const platform::SpawnRequest& request,
             std::unique_ptr<platform::ChildProcess>* child) override {
+    if (onSpawn) return onSpawn(request);
     return spawnForReal ? system_.Spawn(request, child) : 2;
   }
   int OpenWithShell(const std::wstring& target) override {
