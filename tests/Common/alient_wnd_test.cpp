@@ -234,23 +234,32 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlayFrames,
                                          FrameCase{"Frame05Missing", 5}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The start button on the finish page hides the window and hands the product to
-// the overlay, which ends the program the overlay duration later.
-TEST_F(Overlay, StartButtonHandsTheProductToTheOverlay) {
-  MainWindowServices services = Services();
-  services.startInstallWorker = [](InstallUIMainWnd&) {};
-  services.endProcess = RecordedEnd(services.endProcess);
-  auto window = Open(std::move(services));
-  window->configure().loadFromLayout(*window);
-  window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
-  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
-  dynamic_cast<ui::TabLayout*>(window->FindControl(L"main_tablayout"))->SelectItem(0);
-  host().RunUntilIdle();
-  ASSERT_TRUE(env_->files().CreateDirectories(Path("apps/Velmora Screen Recorder")));
-  ASSERT_TRUE(env_->files().AppendFile(Product(), "product"));
+// The start button on the finish page with the product installed under "apps".
+class StartButton : public Overlay {
+ protected:
+  std::unique_ptr<OwnedMainWnd> OpenFinishPage() {
+    MainWindowServices services = Services();
+    services.startInstallWorker = [](InstallUIMainWnd&) {};
+    services.endProcess = RecordedEnd(services.endProcess);
+    auto window = Open(std::move(services));
+    window->configure().loadFromLayout(*window);
+    window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
+    EXPECT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
+    dynamic_cast<ui::TabLayout*>(window->FindControl(L"main_tablayout"))->SelectItem(0);
+    host().RunUntilIdle();
+    EXPECT_TRUE(env_->files().CreateDirectories(Path("apps/Velmora Screen Recorder")));
+    EXPECT_TRUE(env_->files().AppendFile(Product(), "product"));
+    events_.clear();
+    return window;
+  }
+};
+
+// It hides the window and hands the product to the overlay, which ends the program
+// the overlay duration later.
+TEST_F(StartButton, HandsTheProductToTheOverlay) {
+  auto window = OpenFinishPage();
   std::promise<void> release;
   AnswerStarts(0, release.get_future().share());
-  events_.clear();
   bool hiddenDuringOverlay = false;
   WhenIdle([&] {
     hiddenDuringOverlay = !window->native()->IsShown() && OpenWindow();
@@ -268,6 +277,27 @@ TEST_F(Overlay, StartButtonHandsTheProductToTheOverlay) {
   EXPECT_EQ(events_.events(), (std::vector<Event>{{"DownloaderInfo00", "Start001", "", false},
                                                   {"Download", "7.ProgramLaunch", "", false},
                                                   {"Download", "9.StartWindow", "3", false},
+                                                  {"CrashRate", "Close", "", true}}));
+}
+
+// A product that shows its own framework check makes the overlay duration 0: the
+// product starts at once, without the overlay.
+TEST_F(StartButton, DurationZeroStartsTheProductWithoutTheOverlay) {
+  auto window = OpenFinishPage();
+  ASSERT_TRUE(env_->files().AppendFile(Path("apps/Velmora Screen Recorder/NetFrameCheck.db"),
+                                       "[Settings]\nNetFrameworkVersion=4.8\n"));
+  AnswerStarts(0);
+
+  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"start_app"));
+  host().RunUntilIdle();
+
+  EXPECT_EQ(starts().size(), 1u);
+  EXPECT_EQ(endedProcess_, 0) << "the overlay's end of the process did not come";
+  EXPECT_TRUE(window->native()->IsShown()) << "the window was never hidden for an overlay";
+  EXPECT_TRUE(toolkit_->QuitRequested());
+  EXPECT_EQ(events_.events(), (std::vector<Event>{{"DownloaderInfo00", "Start001", "", false},
+                                                  {"Download", "7.ProgramLaunch", "", true},
+                                                  {"Download", "9.StartWindow", "0", true},
                                                   {"CrashRate", "Close", "", true}}));
 }
 
