@@ -361,14 +361,15 @@ TEST_F(InstallRun, InstallerThatDoesNotFinishWellEndsOnTheFailurePage) {
     const char* name;
     const char* mode;      // VELMORA_SETUP_TEST
     std::wstring ownPath;  // the downloader's own path (tracking id)
-    const char* logLine;   // a line the run logs
+    int pollLimit;
+    const char* logLine;  // a line the run logs
     bool leftRunning;
   } cases[] = {
-      {"hangs", "hang", L"", " Cmd nWaitSeconds timed out: 4", true},
-      {"fails", "fail", L"", " Installer ended with exit code 3", false},
-      {"crashes", "crash", L"", " Installer ended with exit code 134", false},
+      {"hangs", "hang", L"", 3, " Cmd nWaitSeconds timed out: 4", true},
+      {"fails", "fail", L"", 500, " Installer ended with exit code 3", false},
+      {"crashes", "crash", L"", 500, " Installer ended with exit code 134", false},
       // A tracking id that makes the line too long: nothing is started.
-      {"line too long", "", L"/bin/velmora_" + std::wstring(1000, L'x') + L".exe",
+      {"line too long", "", L"/bin/velmora_" + std::wstring(1000, L'x') + L".exe", 500,
        " Install CmdLine refused, longer than 1023 characters", false},
   };
   for (const Case& c : cases) {
@@ -380,7 +381,7 @@ TEST_F(InstallRun, InstallerThatDoesNotFinishWellEndsOnTheFailurePage) {
     auto window = OpenRunning();
     std::wstring installer = Installer(true);
     InstallRunServices services = RunServices();
-    services.timings.pollLimit = 3;
+    services.timings.pollLimit = c.pollLimit;
     services.ownPath = c.ownPath;
     Outcome outcome = Run(*window, installer, services);
 
@@ -391,6 +392,7 @@ TEST_F(InstallRun, InstallerThatDoesNotFinishWellEndsOnTheFailurePage) {
     std::vector<std::string> actions = events_.actions();
     EXPECT_EQ(std::count(actions.begin(), actions.end(), "InstallFailed"), 1);
     EXPECT_EQ(std::count(actions.begin(), actions.end(), "InstallFinish001"), 0);
+    EXPECT_FALSE(fs::exists(ProductIn(*window)));
     EXPECT_EQ(ProcessesMentioning(root_.path()).empty(), !c.leftRunning);
     for (pid_t pid : ProcessesMentioning(root_.path())) kill(pid, SIGKILL);
   }
