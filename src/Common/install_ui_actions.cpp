@@ -260,7 +260,7 @@ bool InstallUIMainWnd::StartInstallation() {
   EnterInstallingPage();
   services_.startInstallWorker(*this);
   if (c_->background) c_->background->SetBkImage(L"skin/backgroud_complete.png");
-  if (!c_->slideDots.empty()) c_->slideDots.front()->Selected(true);
+  StartSlideShow();
   return true;
 }
 

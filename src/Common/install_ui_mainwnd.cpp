@@ -7,6 +7,7 @@
 #include "Common/flow/format_text.h"
 #include "Common/flow/install_paths.h"
 #include "Common/flow/install_run_rules.h"
+#include "Common/flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/window_messages.h"
 #include "engine/number_text.h"
@@ -315,20 +316,40 @@ void InstallUIMainWnd::DeleteDownload() {
   files.Remove(file + L".xml");
 }
 
+void InstallUIMainWnd::StartSlideShow() {
+  if (!c_->imagePlay) {
+    LOG(INFO) << " Slide show: the skin has no image_play area";
+    return;
+  }
+  CaptionStyle style;
+  if (const lang::LanguageRow* row = lang::Row(languageIndex_)) {
+    style.family = platform::ToUtf8(row->captionFont);
+  }
+  style.language = lang::TextLanguage(languageIndex_);
+  {
+    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    style.white = config_->Software_id == 10;
+  }
+  slideShow_ = std::make_unique<SlideShow>(GetPaintManager(), *c_->imagePlay, slideCount_, style);
+  slideShow_->Start();
+  currentSlide_ = 1;
+  if (!c_->slideDots.empty()) c_->slideDots.front()->Selected(true);
+  if (slideCount_ > 1) SetTimer(kSlideTimer, slideInterval_);
+}
+
 void InstallUIMainWnd::NextSlide() {
   if (c_->slideDots.empty()) return;
-  size_t next = c_->slideDots.size() > static_cast<size_t>(currentSlide_) ? currentSlide_ : 0;
-  c_->slideDots[next]->Selected(true);
+  c_->slideDots[slides::NextDotIndex(currentSlide_, c_->slideDots.size())]->Selected(true);
 }
 
 void InstallUIMainWnd::OnSelectChanged(ui::Notification& msg) {
-  for (size_t i = 0; i < c_->slideDots.size(); ++i) {
+  constexpr size_t kSlideDotsUsed = 5;
+  for (size_t i = 0; i < c_->slideDots.size() && i < kSlideDotsUsed; ++i) {
     if (c_->slideDots[i] != msg.sender || !c_->slideDots[i]->IsSelected()) continue;
-    currentSlide_ = static_cast<int>(i) + 1;
-    if (c_->imagePlay && currentSlide_ <= slideCount_) {
-      c_->imagePlay->SetBkImage(L"skin\\anima\\" + std::to_wstring(currentSlide_) + L".png");
-    }
     SetTimer(kSlideTimer, slideInterval_);
+    int slide = static_cast<int>(i) + 1;
+    if (slideShow_) slideShow_->Change(currentSlide_, slide);
+    currentSlide_ = slide;
   }
 }
 

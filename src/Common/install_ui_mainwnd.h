@@ -25,6 +25,7 @@
 #include "Common/flow/install_window_state.h"
 #include "Common/message_box_wnd.h"
 #include "Common/msg_type.h"
+#include "Common/slide_show.h"
 #include "engine/CConfigure.h"
 #include "engine/engine_context.h"
 #include "engine/label_source.h"
@@ -151,6 +152,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   std::wstring LanguageText(const std::wstring& page, const std::wstring& key) const;
 
   // Messages.
+  void StartSlideShow();
   void NextSlide();
   void OnSelectChanged(ui::Notification& msg);
   void FinishWorker();
@@ -194,6 +196,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   uint32_t startTick_ = 0;
   int languageIndex_ = 0;
   EnumMsgType closePromptKind_ = MsgCancel;
+  std::unique_ptr<SlideShow> slideShow_;  // replaced at every installation start
   int currentSlide_ = 1;
   int slideCount_ = 0;
   uint32_t slideInterval_ = 7000;

@@ -104,6 +104,12 @@ void ImageCache::Remove(const std::string& name) {
   registered_.erase(platform::ZipArchive::NormaliseName(name));
 }
 
+Surface ImageCache::Registered(const std::string& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto it = registered_.find(platform::ZipArchive::NormaliseName(name));
+  return it == registered_.end() ? nullptr : it->second;
+}
+
 Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const std::string& name,
                         std::optional<Color> mask) {
   if (name.empty()) return nullptr;

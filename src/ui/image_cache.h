@@ -39,6 +39,8 @@ class ImageCache {
   // Registers `surface` under `name`, replacing an earlier one of that name.
   void Register(const std::string& name, Surface surface);
   void Remove(const std::string& name);
+  // The image registered under `name`; nullptr, without a log line, when none is.
+  Surface Registered(const std::string& name);
 
   // The image `name` as a window with skin `folder` sees it; nullptr when missing.
   Surface Get(const SkinStore* skin, const std::string& folder, const std::string& name,
