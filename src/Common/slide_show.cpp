@@ -235,6 +235,7 @@ void SlideShow::ShowStep() {
     ui::Surface strip = Get("Merge");
     ui::Surface frame = NewSurface(kSlideWidth, kSlideHeight);
     cairo_t* cr = cairo_create(frame.get());
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);  // a plain copy, no blending
     cairo_set_source_surface(cr, strip.get(), -slides::FrameX(span_, step_), 0);
     cairo_paint(cr);
     cairo_destroy(cr);

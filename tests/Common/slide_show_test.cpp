@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <mutex>
 
 #include "Common/window_messages.h"
 #include "platform/zip_archive.h"
@@ -116,7 +118,8 @@ class SlideShowWindow : public WindowFixture {
  protected:
   // Opens the window with `slides` slide images (extra ones are grey fills) and
   // starts the installation.
-  std::unique_ptr<OwnedMainWnd> OpenRunning(int slides = 3) {
+  std::unique_ptr<OwnedMainWnd> OpenRunning(
+      int slides = 3, const std::function<void(OwnedMainWnd&)>& beforeInstall = nullptr) {
     std::span<const unsigned char> archive =
         env().resources().Find(platform::kSkinResourceType, platform::kSkinResourceId);
     toolkit_->SetSkinStore(
@@ -128,6 +131,7 @@ class SlideShowWindow : public WindowFixture {
     MainWindowServices services = Services();
     services.startInstallWorker = [](InstallUIMainWnd&) {};
     auto window = Open(std::move(services));
+    if (beforeInstall) beforeInstall(*window);
     window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
     EXPECT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
     host().RunUntilIdle();
@@ -240,6 +244,32 @@ TEST_F(SlideShowWindow, CaptionsOfTheLanguageOnTheirSlidesOnly) {
   EXPECT_TRUE(SameSlide(strip, 3 * w, SolidSlide(0.4), 0));
   EXPECT_TRUE(SameSlide(strip, 4 * w, SolidSlide(0.5), 0));
   EXPECT_FALSE(SameSlide(strip, 0, SkinSlide(*window, 1), 0)) << "slide 1 has its caption";
+}
+
+TEST_F(SlideShowWindow, CaptionsAreGreyExceptForSoftwareIdTen) {
+  for (int id : {159, 10}) {
+    SCOPED_TRACE(testing::Message() << "software id " << id);
+    ForgetSlideImages();
+    auto window = OpenRunning(3, [id](OwnedMainWnd& w) {
+      std::lock_guard<std::recursive_mutex> lock(w.configure().mutex);
+      w.configure().Software_id = id;
+    });
+    ui::Surface strip = Image("Merge");
+    ASSERT_TRUE(strip);
+    cairo_surface_flush(strip.get());
+    int grey = 0;
+    for (int y = 40; y < 140; ++y) {
+      const uint32_t* row =
+          reinterpret_cast<const uint32_t*>(cairo_image_surface_get_data(strip.get()) +
+                                            y * cairo_image_surface_get_stride(strip.get()));
+      for (int x = 30; x < w - 30; ++x) grey += row[x] == 0xFF4A4A4Au;
+    }
+    if (id == 10) {
+      EXPECT_EQ(grey, 0);
+    } else {
+      EXPECT_GT(grey, 50) << "the caption's strokes in (74, 74, 74)";
+    }
+  }
 }
 
 TEST_F(SlideShowWindow, UnusualSlideCountsNeverLeaveTheAreaBlank) {
