@@ -56,6 +56,7 @@ struct Change {
   double cpuAtEnd = 0;
   int frames = 0;
   double longestGapMs = 0;
+  double mostCpuBetweenFramesMs = 0;  // the window's own work in the longest step
   double postedTaskMs = -1;
 };
 
@@ -88,8 +89,10 @@ class WatchedWindow : public InstallUIMainWnd {
     } else if (!changes.empty()) {
       Change& c = changes.back();
       c.longestGapMs = std::max(c.longestGapMs, Ms(now - lastFrame_));
+      c.mostCpuBetweenFramesMs = std::max(c.mostCpuBetweenFramesMs, CpuMs() - lastFrameCpu_);
     }
     lastFrame_ = now;
+    lastFrameCpu_ = CpuMs();
     if (changes.empty()) return;
     Change& c = changes.back();
     ++c.frames;
@@ -98,6 +101,7 @@ class WatchedWindow : public InstallUIMainWnd {
   }
   std::string shown_;
   Clock::time_point lastFrame_;
+  double lastFrameCpu_ = 0;
 };
 
 void Report(const std::vector<Change>& changes) {
@@ -105,10 +109,10 @@ void Report(const std::vector<Change>& changes) {
     const Change& c = changes[i];
     printf(
         "change %zu (key %s): %d/%d frames painted in %.0f ms, longest gap between painted "
-        "frames %.1f ms (target <= 100), a task posted at its first frame ran after %.1f ms, "
-        "CPU %.1f ms\n",
+        "frames %.1f ms (target <= 100), at most %.1f ms of CPU between two frames, a task "
+        "posted at its first frame ran after %.1f ms, CPU %.1f ms\n",
         i + 1, c.key.c_str(), c.frames, slides::kFrameCount, Ms(c.end - c.start), c.longestGapMs,
-        c.postedTaskMs, c.cpuAtEnd - c.cpuAtStart);
+        c.mostCpuBetweenFramesMs, c.postedTaskMs, c.cpuAtEnd - c.cpuAtStart);
     if (i + 1 == changes.size()) break;
     const Change& next = changes[i + 1];
     double wall = Ms(next.start - c.start);
