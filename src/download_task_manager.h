@@ -62,19 +62,21 @@ class CDownloadTaskManager : public CTaskManager {
   // Empties the plan; size and download time back to 0.
   void reset();
 
+  // The size named by one response's header text; -1 when it is unreadable.
+  static int64_t sizeFromHeaders(const std::string& text);
+  // "ETag: <tag>", else "Last-Modified: <date>" of the final response; empty when none.
+  static std::string validatorFromHeaders(const std::string& text);
+  // The "3.CDNStatus" event of the CF-Cache-Status and CF-RAY headers, when both are there.
+  void reportCdnStatus(const std::string& text);
+  // Consistency of the loaded tasks, without asking the server; 1 or 3.
+  errorcode checkTiling() const;
+
   int64_t contentLength() const { return ContentLength; }
   int64_t downloadTime() const { return DownloadTime; }
   const std::string& url() const { return url_; }
   std::vector<const DownloadTask*> downloadTasks() const;
 
  private:
-  // The size named by one response's header text; -1 when it is unreadable.
-  static int64_t sizeFromHeaders(const std::string& text);
-  // "ETag: <tag>", else "Last-Modified: <date>" of the final response; empty when none.
-  static std::string validatorFromHeaders(const std::string& text);
-  void reportCdnStatus(const std::string& text);
-  // Consistency of the loaded tasks; 1 or 3.
-  errorcode checkTiling() const;
   std::unique_ptr<DownloadTask> newTask(int32_t id, int64_t start, int64_t end) const;
   void printPlan(tinyxml2::XMLPrinter* printer) const;
 

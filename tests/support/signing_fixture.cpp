@@ -103,16 +103,17 @@ std::string Quote(const std::string& argument) {
   return platform::ToNativePath(platform::QuoteArgument(platform::FromNativePath(argument)));
 }
 
-SigningFixture::SigningFixture(const std::string& folder)
+SigningFixture::SigningFixture(const std::string& folder, long lifetimeDays)
     : folder_(folder), caFile_(folder + "/ca.pem") {
+  const long until = lifetimeDays * kDay;
   Issued root, otherRoot, good, wrongUsage, expired, untrusted, rsa;
-  ok_ = Issue("Velmora Test Root", nullptr, nullptr, -kDay, 30 * kDay, 1, &root) &&
-        Issue("Other Test Root", nullptr, nullptr, -kDay, 30 * kDay, 2, &otherRoot) &&
-        Issue("Velmora Code Signing", &root, "codeSigning", -kDay, 30 * kDay, 10, &good) &&
-        Issue("Velmora Web Server", &root, "serverAuth", -kDay, 30 * kDay, 11, &wrongUsage) &&
+  ok_ = Issue("Velmora Test Root", nullptr, nullptr, -kDay, until, 1, &root) &&
+        Issue("Other Test Root", nullptr, nullptr, -kDay, until, 2, &otherRoot) &&
+        Issue("Velmora Code Signing", &root, "codeSigning", -kDay, until, 10, &good) &&
+        Issue("Velmora Web Server", &root, "serverAuth", -kDay, until, 11, &wrongUsage) &&
         Issue("Velmora Old Signing", &root, "codeSigning", -3 * kDay, -kDay, 12, &expired) &&
-        Issue("Stranger Signing", &otherRoot, "codeSigning", -kDay, 30 * kDay, 13, &untrusted) &&
-        Issue("Velmora RSA Signing", &root, "codeSigning", -kDay, 30 * kDay, 14, &rsa, true) &&
+        Issue("Stranger Signing", &otherRoot, "codeSigning", -kDay, until, 13, &untrusted) &&
+        Issue("Velmora RSA Signing", &root, "codeSigning", -kDay, until, 14, &rsa, true) &&
         WritePem(caFile_, root, false) && WritePem(CertificateFile(Signer::kGood), good, true) &&
         WritePem(CertificateFile(Signer::kWrongUsage), wrongUsage, true) &&
         WritePem(CertificateFile(Signer::kExpired), expired, true) &&

@@ -18,7 +18,8 @@ class SigningFixture {
  public:
   enum class Signer { kGood, kWrongUsage, kExpired, kUntrusted, kRsa };
 
-  explicit SigningFixture(const std::string& folder);
+  // Certificates other than kExpired are valid for `lifetimeDays` from yesterday.
+  explicit SigningFixture(const std::string& folder, long lifetimeDays = 30);
   // False when a key, certificate or file could not be made.
   bool ok() const { return ok_; }
   const std::string& caFile() const { return caFile_; }

@@ -14,7 +14,8 @@ constexpr size_t kUninstallValueMaxBytes = 260;
 constexpr const char kPortalMarker[] = "data-dl-url='";
 constexpr int kForbidCdnCount = 4;
 
-// The URL after the portal marker: up to the next apostrophe, or the rest of the text.
+}  // namespace
+
 std::string PortalUrlFromPage(std::string page) {
   page.resize(page.find('\0') == std::string::npos ? page.size() : page.find('\0'));
   size_t marker = page.find(kPortalMarker);
@@ -22,8 +23,6 @@ std::string PortalUrlFromPage(std::string page) {
   std::string rest = page.substr(marker + sizeof kPortalMarker - 1);
   return rest.substr(0, rest.find('\''));
 }
-
-}  // namespace
 
 SourceSelection::SourceSelection(CConfigure& config, const LabelSource& configFile)
     : config_(config), configFile_(configFile) {}

@@ -15,6 +15,11 @@
 #include "engine/CConfigure.h"
 #include "engine/label_source.h"
 
+// The URL after the portal marker "data-dl-url='" of a download-portal page, up to
+// the next apostrophe (or the page's end); the page ends at its first NUL byte.
+// Empty when the marker is missing.
+std::string PortalUrlFromPage(std::string page);
+
 class SourceSelection {
  public:
   // Name of the counter of downloads that failed with too many requests.
