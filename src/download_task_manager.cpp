@@ -291,6 +291,9 @@ void CDownloadTaskManager::printPlan(tinyxml2::XMLPrinter* printer) const {
 errorcode CDownloadTaskManager::checkTiling() const {
   std::vector<const DownloadTask*> tasks = downloadTasks();
   if (tasks.empty() || TasksCount != static_cast<int64_t>(tasks.size())) return errTaskFileInvalid;
+  // Plans are made only for sizes a size answer may give: an empty file has none, so
+  // an unreachable server (size 0) must not confirm it.
+  if (ContentLength <= 0 || ContentLength > kMaxContentLength) return errTaskFileInvalid;
   int64_t expectedStart = 0;
   for (const DownloadTask* t : tasks) {
     if (t->StartPos != (static_cast<int64_t>(t->TaskId) - 1) * kTaskSize ||
@@ -301,8 +304,8 @@ errorcode CDownloadTaskManager::checkTiling() const {
     // bytes elsewhere or leave a hole behind a "complete" result.
     int64_t pos = t->DownloadedPos;
     int32_t status = t->TaskStatus;
-    if (pos < t->StartPos || pos > t->EndPos || status < TaskWaiting || status > TaskRunning ||
-        (status == TaskFinished && pos != t->EndPos)) {
+    if (t->EndPos > ContentLength || pos < t->StartPos || pos > t->EndPos || status < TaskWaiting ||
+        status > TaskRunning || (status == TaskFinished && pos != t->EndPos)) {
       return errTaskFileInvalid;
     }
     expectedStart = t->EndPos + 1;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 #include "engine_test_support.h"
@@ -226,6 +227,27 @@ TEST_P(PlanTest, ResumeFileDetailsAreValidated) {
     auto plan = Plan(url);
     ASSERT_EQ(1, plan->loadTaskFile());
     EXPECT_EQ(c.check, plan->checkTasks());
+  }
+}
+
+// Only sizes a size answer may give have plans: a plan of an empty file would be
+// confirmed by a server that gives no size, and an end at the largest number would
+// overflow the tiling check.
+TEST_P(PlanTest, ResumeFilesOfImpossibleSizesAreInvalid) {
+  const std::string url = server_->Url("/missing.bin");
+  const int64_t largest = std::numeric_limits<int64_t>::max();
+  const std::pair<const char*, std::string> files[] = {
+      {"empty file", ResumeFile(0, 1, {{0, 0, 0, TaskWaiting, 1}}, url)},
+      {"largest size", ResumeFile(largest, 1, {{0, largest, 0, TaskWaiting, 1}}, url)},
+      {"end past the size", ResumeFile(MiB, 1, {{0, largest, 0, TaskWaiting, 1}}, url)},
+  };
+  for (const auto& [name, text] : files) {
+    SCOPED_TRACE(name);
+    WriteText(Path("f.bin.xml"), text);
+    auto plan = Plan(url);
+    ASSERT_EQ(1, plan->loadTaskFile());
+    EXPECT_EQ(errTaskFileInvalid, plan->checkTiling());
+    EXPECT_NE(errSuccess, plan->checkTasks());
   }
 }
 
