@@ -2,6 +2,8 @@
 
 #include <zip.h>
 
+#include <algorithm>
+
 #include "platform/diag_log.h"
 
 namespace platform {
@@ -81,15 +83,18 @@ bool ZipArchive::ReadEntry(const std::string& name, std::string* content) const 
     LOG(INFO) << " Zip entry cannot be opened: " << name;
     return false;
   }
-  std::string data(static_cast<size_t>(stat.size), '\0');
-  zip_uint64_t done = 0;
-  while (done < stat.size) {
-    zip_int64_t got = zip_fread(file, data.data() + done, stat.size - done);
+  // The size is the archive's own claim: memory follows the bytes that really
+  // inflate, so a damaged header of a few bytes cannot make us allocate 256 MiB.
+  std::string data;
+  char block[64 * 1024];
+  while (data.size() < stat.size) {
+    zip_int64_t got =
+        zip_fread(file, block, std::min<zip_uint64_t>(sizeof block, stat.size - data.size()));
     if (got <= 0) break;
-    done += static_cast<zip_uint64_t>(got);
+    data.append(block, static_cast<size_t>(got));
   }
   zip_fclose(file);
-  if (done != stat.size) {
+  if (data.size() != stat.size) {
     LOG(INFO) << " Zip entry is damaged: " << name;
     return false;
   }
