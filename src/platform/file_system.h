@@ -9,8 +9,8 @@
 //         owned by us with no group/other access);
 //   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop.
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
-// Reading, appending and opening files are virtual so that a test Env can make them
-// fail.
+// Reading, appending and opening files and the free space are virtual so that a test
+// Env can make them fail.
 #pragma once
 
 #include <cstdint>
@@ -60,7 +60,7 @@ class FileSystem {
   std::wstring LongPath(const std::wstring& path) const;
   // Free bytes for an unprivileged user on the file system of the nearest existing
   // ancestor of `path`; -1 when none can be examined.
-  int64_t FreeBytes(const std::wstring& path) const;
+  virtual int64_t FreeBytes(const std::wstring& path) const;
   // Names of the entries of `folder` in listing order (no "." or ".."), files and folders.
   std::vector<std::wstring> ListFolder(const std::wstring& folder) const;
   // Whole file as bytes; false when it cannot be read.

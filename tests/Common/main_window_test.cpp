@@ -215,6 +215,52 @@ TEST_F(MainWindow, RefusedFolderIsNotCreated) {
   EXPECT_FALSE(env().files().Exists(Path("opt")));
 }
 
+// The free space of the install folder's file system: more than 300 MiB is needed,
+// and an answer that cannot be read refuses as too little does. A refusal shows
+// kind 11 and creates nothing.
+struct SpaceCase {
+  const char* name;
+  int64_t freeBytes;  // -1: cannot be read
+  bool accepted;
+};
+
+class FreeSpace : public WindowFixture, public testing::WithParamInterface<SpaceCase> {};
+
+TEST_P(FreeSpace, MoreThan300MiBAreNeeded) {
+  MainWindowServices services = Services();
+  services.startInstallWorker = [this](InstallUIMainWnd&) { ++workerStarts_; };
+  auto window = Open(std::move(services));
+  TypePath(*window, Path("apps"));
+  files_->SetFreeBytes(GetParam().freeBytes);
+  int shownKind = -1;
+  if (!GetParam().accepted) {
+    WhenIdle([&] {
+      MessageBoxWnd* box = OpenBox();
+      ASSERT_NE(box, nullptr);
+      shownKind = box->kind();
+      EXPECT_TRUE(WindowDriver(*box).Click(L"btn_yes"));
+    });
+  }
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_btn"));
+  host().RunUntilIdle();
+  std::wstring folder = Path("apps/Velmora Screen Recorder");
+  std::vector<std::wstring> asked = files_->asked();
+  EXPECT_NE(std::find(asked.begin(), asked.end(), folder), asked.end())
+      << "the space is asked for the install folder";
+  EXPECT_EQ(shownKind, GetParam().accepted ? -1 : MsgNoEnoughSpace);
+  EXPECT_EQ(workerStarts_, GetParam().accepted ? 1 : 0);
+  EXPECT_EQ(env().files().IsDirectory(folder), GetParam().accepted);
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), GetParam().accepted ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FreeSpace,
+                         testing::Values(SpaceCase{"Unreadable", -1, false},
+                                         SpaceCase{"Exactly300MiB", 314572800, false},
+                                         SpaceCase{"OneByteMore", 314572801, true}),
+                         [](const testing::TestParamInfo<SpaceCase>& info) {
+                           return info.param.name;
+                         });
+
 TEST_F(MainWindow, InstallWithoutWorkerSaysSoAndStays) {
   auto window = Open();
   TypePath(*window, Path("apps"));

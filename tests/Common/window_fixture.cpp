@@ -30,10 +30,33 @@ void RecordingTracker::clear() {
   events_.clear();
 }
 
+void SpaceFileSystem::SetFreeBytes(std::optional<int64_t> bytes) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  freeBytes_ = bytes;
+}
+
+std::vector<std::wstring> SpaceFileSystem::asked() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return asked_;
+}
+
+int64_t SpaceFileSystem::FreeBytes(const std::wstring& path) const {
+  std::optional<int64_t> fixed;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    asked_.push_back(path);
+    fixed = freeBytes_;
+  }
+  return fixed ? *fixed : platform::FileSystem::FreeBytes(path);
+}
+
 WindowFixture::WindowFixture() {
   std::filesystem::create_directories(root_.path() + "/tmp");
   std::filesystem::permissions(root_.path() + "/tmp", std::filesystem::perms::owner_all);
   platform::EnvParts parts = testing_support::TempRootParts(root_);
+  auto files = std::make_unique<SpaceFileSystem>(*parts.files);
+  files_ = files.get();
+  parts.files = std::move(files);
   auto clock = std::make_unique<testing_support::ManualClock>();
   clock_ = clock.get();
   parts.clock = std::move(clock);

@@ -1,6 +1,6 @@
 // A headless installer window over the real skin archive: an Env rooted in a
-// temporary folder with a manual clock, a fake process list and UI language, an
-// event recorder, and helpers to find an open message box and to click.
+// temporary folder with a manual clock, a fake process list, UI language and free
+// space, an event recorder, and helpers to find an open message box and to click.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -70,6 +71,22 @@ class FakeProcesses : public platform::Processes {
   platform::SystemProcesses system_;
 };
 
+// The real file system whose free-space answer can be fixed; it remembers the
+// paths it was asked about. Thread-safe.
+class SpaceFileSystem : public platform::FileSystem {
+ public:
+  explicit SpaceFileSystem(const platform::FileSystem& real) : platform::FileSystem(real) {}
+  // Empty: the real answer.
+  void SetFreeBytes(std::optional<int64_t> bytes);
+  std::vector<std::wstring> asked() const;
+  int64_t FreeBytes(const std::wstring& path) const override;
+
+ private:
+  mutable std::mutex mutex_;
+  std::optional<int64_t> freeBytes_;
+  mutable std::vector<std::wstring> asked_;
+};
+
 // The main window as tests own it: not deleted by its final message.
 class OwnedMainWnd : public InstallUIMainWnd {
  public:
@@ -118,6 +135,7 @@ class WindowFixture : public testing::Test {
   testing_support::ManualClock* clock_ = nullptr;
   testing_support::FakeOsInfo* os_ = nullptr;
   FakeProcesses* processes_ = nullptr;
+  SpaceFileSystem* files_ = nullptr;
   std::unique_ptr<platform::Env> env_;
   std::unique_ptr<ui::HeadlessHost> host_;
   std::unique_ptr<ui::Toolkit> toolkit_;
