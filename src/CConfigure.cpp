@@ -112,7 +112,7 @@ CConfigure::CConfigure(int32_t downloaderId, int32_t languageId, int32_t siteId,
       services_(std::move(services)) {}
 
 int CConfigure::reset() {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  platform::RecursiveMutexLock lock(&mutex);
   Filesize = 0;
   Software_id = 0;
   loadState = 1;
@@ -128,7 +128,7 @@ int CConfigure::reset() {
 }
 
 int CConfigure::loadFromLayout(const LabelSource& layout) {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  platform::RecursiveMutexLock lock(&mutex);
   reset();
   std::wstring text;
   auto read = [&](const char* name) {
@@ -162,7 +162,7 @@ void CConfigure::appendRemoteUrls() {
 std::optional<std::string> CConfigure::fetchDownloadInfoXml(bool sync) {
   int32_t languageId, downloaderId, siteId;
   {
-    std::lock_guard<std::recursive_mutex> lock(mutex);
+    platform::RecursiveMutexLock lock(&mutex);
     languageId = Language_id;
     downloaderId = Downloader_id;
     siteId = Site_id;
@@ -190,7 +190,7 @@ std::optional<std::string> CConfigure::fetchDownloadInfoXml(bool sync) {
 }
 
 void CConfigure::storeDownloadInfoXml(std::string element) {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  platform::RecursiveMutexLock lock(&mutex);
   downloadInfoXml = std::move(element);
 }
 
@@ -230,7 +230,7 @@ void CConfigure::storeDownloadInfoChild(const std::string& name, const std::stri
 }
 
 int CConfigure::parseDownloadInfoXml() {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  platform::RecursiveMutexLock lock(&mutex);
   tinyxml2::XMLDocument doc;
   if (!downloadInfoXml ||
       doc.Parse(downloadInfoXml->data(), downloadInfoXml->size()) != tinyxml2::XML_SUCCESS ||
@@ -260,7 +260,7 @@ std::wstring CConfigure::getDownloadUrlFromXml(const std::string& response) {
 }
 
 int CConfigure::printContent() {
-  std::lock_guard<std::recursive_mutex> lock(mutex);
+  platform::RecursiveMutexLock lock(&mutex);
   if (loadSource == LayoutFile) {
     LOG(INFO) << " Configure Load From File! ";
   } else if (loadSource == UpdateService) {

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +25,7 @@
 #include "engine/system_probe.h"
 #include "engine/update_service_address.h"
 #include "platform/env.h"
-#include "platform/thread_annotations.h"
+#include "platform/mutex.h"
 #include "telemetry/event_tracker.h"
 
 enum ConfigSource : int32_t {
@@ -83,7 +82,7 @@ class CConfigure {
 
   const ConfigureServices& services() const { return services_; }
 
-  std::recursive_mutex mutex;
+  platform::RecursiveMutex mutex;
 
   int32_t loadState GUARDED_BY(mutex) = 1;  // 1: not loaded, 2: loaded
   ConfigSource loadSource GUARDED_BY(mutex) = NotLoaded;

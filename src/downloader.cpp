@@ -65,7 +65,7 @@ void CDownloader::wait() {
 void CDownloader::waitForChange(uint32_t ms) { change_.Wait(ms); }
 
 DownloadInfo CDownloader::downloadInfo() const {
-  std::lock_guard<std::mutex> lock(infoMutex_);
+  platform::MutexLock lock(&infoMutex_);
   return info_;
 }
 
@@ -77,7 +77,7 @@ int64_t CDownloader::averageSpeed(const DownloadInfo& info) {
 void CDownloader::updateDownloadInfo() {
   uint32_t now = context_.env.clock().TickCount();
   int64_t downloaded = plan_.getDownloadedSize();
-  std::lock_guard<std::mutex> lock(infoMutex_);
+  platform::MutexLock lock(&infoMutex_);
   if (now == info_.tick) return;
   DownloadInfo next;
   next.tick = now;

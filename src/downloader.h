@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -25,6 +24,7 @@
 #include "engine/download_thread_manager.h"
 #include "engine/engine_context.h"
 #include "engine/errorcode.h"
+#include "platform/mutex.h"
 #include "platform/sync.h"
 
 enum DownloaderState : int32_t {
@@ -89,8 +89,8 @@ class CDownloader {
   int threadCount_;
   std::atomic<int32_t> state_{Waiting};
   std::atomic<bool> activity_{false};
-  mutable std::mutex infoMutex_;
-  DownloadInfo info_;  // guarded by infoMutex_
+  mutable platform::Mutex infoMutex_;
+  DownloadInfo info_ GUARDED_BY(infoMutex_);
   CDownloadTaskManager plan_;
   CDownloadThreadManager pool_;
   platform::AutoResetEvent change_;

@@ -91,7 +91,7 @@ void InstallRun::Run() {
 
 void InstallRun::CopyRecord() {
   CConfigure& config = window_.configure();
-  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  platform::RecursiveMutexLock lock(&config.mutex);
   record_.loadSource = config.loadSource;
   record_.downloaderId = config.Downloader_id;
   record_.md5 = config.Md5;
@@ -102,7 +102,7 @@ void InstallRun::CopyRecord() {
 
 void InstallRun::CopyCompanions() {
   InstallWindowState& state = window_.windowState();
-  std::lock_guard<std::mutex> lock(state.companionMutex);
+  platform::MutexLock lock(&state.companionMutex);
   for (size_t i = 0; i < state.companionNames.size(); ++i) {
     Companion companion;
     companion.name = state.companionNames[i];

@@ -122,11 +122,11 @@ void InstallUIMainWnd::OnAdviceLink() {
   Track("Download", "8-2.ClickInstallLink", RetryLabel());
   std::wstring link;
   {
-    std::lock_guard<std::mutex> lock(adviceMutex_);
+    platform::MutexLock lock(&adviceMutex_);
     link = adviceLink_;
   }
   if (link.empty()) {
-    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    platform::RecursiveMutexLock lock(&config_->mutex);
     int type = config_->Downloader_type;
     for (const std::wstring& candidate : config_->remoteUrls) {
       bool cdn = isCdnUrl(candidate);
@@ -202,7 +202,7 @@ void InstallUIMainWnd::OnInstall() {
 bool InstallUIMainWnd::ProductIsRunning() {
   std::wstring processName;
   {
-    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    platform::RecursiveMutexLock lock(&config_->mutex);
     processName = config_->Process_name;
   }
   std::vector<std::wstring> names = services_.env->processes().RunningExecutableNames();
@@ -322,7 +322,7 @@ void InstallUIMainWnd::Launch(const std::wstring& folder) {
   std::wstring processName;
   bool loaded = false;
   {
-    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    platform::RecursiveMutexLock lock(&config_->mutex);
     processName = config_->Process_name;
     loaded = config_->loadState == 2;
   }

@@ -183,7 +183,7 @@ void InstallUIMainWnd::PrepareWorkingFolderAndLog() {
 
 void InstallUIMainWnd::StartBackgroundThreads() {
   {
-    std::lock_guard<std::mutex> lock(state_.companionMutex);
+    platform::MutexLock lock(&state_.companionMutex);
     state_.companionNames.clear();
     state_.companionUrls.clear();
     state_.companionPaths.clear();
@@ -305,7 +305,7 @@ std::wstring InstallUIMainWnd::DownloadFolder() const {
 }
 
 std::wstring InstallUIMainWnd::DownloadFileName() const {
-  std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+  platform::RecursiveMutexLock lock(&config_->mutex);
   return install_paths::InstallerFileName(extraDownloadUrl_, config_->Software_version);
 }
 
@@ -327,7 +327,7 @@ void InstallUIMainWnd::StartSlideShow() {
   }
   style.language = lang::TextLanguage(languageIndex_);
   {
-    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    platform::RecursiveMutexLock lock(&config_->mutex);
     style.white = config_->Software_id == 10;
   }
   slideShow_ = std::make_unique<SlideShow>(GetPaintManager(), *c_->imagePlay, slideCount_, style);
@@ -364,7 +364,7 @@ void InstallUIMainWnd::SwitchAuxTimer(bool on) {
 }
 
 void InstallUIMainWnd::SetAdviceLink(std::wstring link) {
-  std::lock_guard<std::mutex> lock(adviceMutex_);
+  platform::MutexLock lock(&adviceMutex_);
   adviceLink_ = std::move(link);
 }
 
@@ -380,7 +380,7 @@ void InstallUIMainWnd::ApplyProgress() {
   progressQueued_ = false;
   bool hasCompanions = false;
   {
-    std::lock_guard<std::mutex> lock(state_.companionMutex);
+    platform::MutexLock lock(&state_.companionMutex);
     hasCompanions = !state_.companionNames.empty();
   }
   float value = install_paths::DownloadPercent(pendingDownloaded_, pendingTotal_, hasCompanions,
@@ -461,7 +461,7 @@ void InstallUIMainWnd::ShowFinishPage() {
 void InstallUIMainWnd::WriteProductLanguageRecord() {
   std::wstring softwareName;
   {
-    std::lock_guard<std::recursive_mutex> lock(config_->mutex);
+    platform::RecursiveMutexLock lock(&config_->mutex);
     softwareName = config_->Software_name;
   }
   flow::WriteProductLanguageRecord(services_.env->registry(), downloaderId_, languageIndex_,

@@ -17,7 +17,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +29,7 @@
 #include "engine/engine_context.h"
 #include "engine/label_source.h"
 #include "engine/system_probe.h"
+#include "platform/mutex.h"
 #include "telemetry/event_tracker.h"
 #include "ui/window_impl_base.h"
 
@@ -211,8 +211,8 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   bool settingsFlag_ = false;
   std::wstring softwareName_;
   std::wstring extraDownloadUrl_;
-  std::mutex adviceMutex_;
-  std::wstring adviceLink_;  // guarded by adviceMutex_
+  platform::Mutex adviceMutex_;
+  std::wstring adviceLink_ GUARDED_BY(adviceMutex_);
   std::wstring startStamp_;
   std::wstring defaultInstallFolder_;
   std::wstring installFolder_;

@@ -2,13 +2,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <system_error>
 
 #include "build_settings.h"
 #include "platform/file_version.h"
+#include "platform/mutex.h"
 #include "platform/sync.h"
 #include "platform/ui_language_names.h"
 #include "platform/windows_version.h"
@@ -65,7 +65,7 @@ class UserLogCore {
 
   void SetProductContext(int siteId, const std::string& softwareName,
                          const std::string& extraDownloadUrl, bool isSpecialDownloader) {
-    std::lock_guard<std::mutex> lock(contextLock_);
+    platform::MutexLock lock(&contextLock_);
     values_.siteId = siteId;
     values_.softwareName = softwareName;
     values_.extraDownloadUrl = extraDownloadUrl;
@@ -86,26 +86,29 @@ class UserLogCore {
       if (!TakeHead(&event)) continue;
       Send(event);
     }
-    std::lock_guard<std::mutex> lock(stateLock_);
+    platform::MutexLock lock(&stateLock_);
     senderDone_ = true;
-    stateChanged_.notify_all();
+    stateChanged_.SignalAll();
   }
 
   void RequestStop() {
-    std::lock_guard<std::mutex> lock(stateLock_);
+    platform::MutexLock lock(&stateLock_);
     stopRequested_.store(true);
-    stateChanged_.notify_all();
+    stateChanged_.SignalAll();
   }
 
   // True when the sender ended within `wait`.
   bool WaitUntilDone(std::chrono::milliseconds wait) {
-    std::unique_lock<std::mutex> lock(stateLock_);
-    return stateChanged_.wait_for(lock, wait, [this] { return senderDone_; });
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    platform::MutexLock lock(&stateLock_);
+    while (!senderDone_ && stateChanged_.WaitUntil(deadline)) {
+    }
+    return senderDone_;
   }
 
  private:
   DimensionValues Values() {
-    std::lock_guard<std::mutex> lock(contextLock_);
+    platform::MutexLock lock(&contextLock_);
     return values_;
   }
 
@@ -126,8 +129,10 @@ class UserLogCore {
 
   // Sleeps one poll interval, or less when a stop is requested.
   void WaitForWork() {
-    std::unique_lock<std::mutex> lock(stateLock_);
-    stateChanged_.wait_for(lock, idlePoll_, [this] { return stopRequested_.load(); });
+    auto deadline = std::chrono::steady_clock::now() + idlePoll_;
+    platform::MutexLock lock(&stateLock_);
+    while (!stopRequested_.load() && stateChanged_.WaitUntil(deadline)) {
+    }
   }
 
   IWebLog* const service_;
@@ -139,13 +144,13 @@ class UserLogCore {
   const std::chrono::milliseconds lockWait_;
   const std::chrono::milliseconds idlePoll_;
 
-  std::mutex contextLock_;
-  DimensionValues values_;  // guarded by contextLock_
+  platform::Mutex contextLock_;
+  DimensionValues values_ GUARDED_BY(contextLock_);
 
-  std::mutex stateLock_;
-  std::condition_variable stateChanged_;
+  platform::Mutex stateLock_;
+  platform::CondVar stateChanged_{&stateLock_};
   std::atomic<bool> stopRequested_{false};
-  bool senderDone_ = false;  // guarded by stateLock_
+  bool senderDone_ GUARDED_BY(stateLock_) = false;
 };
 
 UserLogFacts UserLogFacts::FromSystem(platform::Env& env) {

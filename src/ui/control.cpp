@@ -75,14 +75,14 @@ void Control::ApplyAttributeList(const std::string& list) {
 }
 
 std::wstring Control::GetText() const {
-  std::lock_guard<std::mutex> lock(textMutex_);
+  platform::MutexLock lock(&textMutex_);
   return text_;
 }
 
 void Control::SetText(const std::wstring& text) {
   if (ForwardToOwner([this, text] { SetText(text); })) return;
   {
-    std::lock_guard<std::mutex> lock(textMutex_);
+    platform::MutexLock lock(&textMutex_);
     if (text_ == text) return;
     text_ = text;
   }

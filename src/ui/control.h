@@ -15,10 +15,10 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/mutex.h"
 #include "ui/attribute_values.h"
 #include "ui/geometry.h"
 #include "ui/image_descriptor.h"
@@ -130,8 +130,8 @@ class Control {
 
  private:
   std::wstring name_;
-  mutable std::mutex textMutex_;
-  std::wstring text_;  // guarded by textMutex_
+  mutable platform::Mutex textMutex_;
+  std::wstring text_ GUARDED_BY(textMutex_);
   std::wstring tooltip_;
   std::wstring userdata_;
   Rect pos_;

@@ -27,7 +27,7 @@ platform::DisplayMode GtkDisplay::Query() const {
 }
 
 platform::DisplayMode GtkDisplay::PrimaryMode() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   if (g_main_context_is_owner(g_main_context_default())) last_ = Query();
   return last_;
 }

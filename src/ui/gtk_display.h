@@ -3,7 +3,7 @@
 // GDK is asked on the main thread; other threads get the last answer.
 #pragma once
 
-#include <mutex>
+#include "platform/mutex.h"
 
 #include "platform/display.h"
 
@@ -17,8 +17,8 @@ class GtkDisplay : public platform::Display {
  private:
   platform::DisplayMode Query() const;
 
-  std::mutex mutex_;
-  platform::DisplayMode last_;  // guarded by mutex_
+  platform::Mutex mutex_;
+  platform::DisplayMode last_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ui

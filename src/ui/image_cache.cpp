@@ -95,17 +95,17 @@ Surface DecodePng(std::span<const unsigned char> bytes) {
 }
 
 void ImageCache::Register(const std::string& name, Surface surface) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   registered_[platform::ZipArchive::NormaliseName(name)] = std::move(surface);
 }
 
 void ImageCache::Remove(const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   registered_.erase(platform::ZipArchive::NormaliseName(name));
 }
 
 Surface ImageCache::Registered(const std::string& name) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   auto it = registered_.find(platform::ZipArchive::NormaliseName(name));
   return it == registered_.end() ? nullptr : it->second;
 }
@@ -113,7 +113,7 @@ Surface ImageCache::Registered(const std::string& name) {
 Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const std::string& name,
                         std::optional<Color> mask) {
   if (name.empty()) return nullptr;
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   auto registered = registered_.find(platform::ZipArchive::NormaliseName(name));
   Surface image;
   std::string key;

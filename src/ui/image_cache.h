@@ -12,12 +12,12 @@
 
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 
+#include "platform/mutex.h"
 #include "ui/attribute_values.h"
 
 namespace ui {
@@ -52,10 +52,10 @@ class ImageCache {
  private:
   Surface Load(const SkinStore* skin, const std::string& resolved);
 
-  std::mutex mutex_;
-  std::map<std::string, Surface> registered_;  // normalised name
-  std::map<std::string, Surface> loaded_;      // resolved archive name (+ mask)
-  std::set<std::string> reported_;
+  platform::Mutex mutex_;
+  std::map<std::string, Surface> registered_ GUARDED_BY(mutex_);  // normalised name
+  std::map<std::string, Surface> loaded_ GUARDED_BY(mutex_);  // resolved archive name (+ mask)
+  std::set<std::string> reported_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ui

@@ -6,14 +6,14 @@ namespace ui {
 
 void TaskQueue::Push(std::function<void()> task) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     tasks_.push_back(std::move(task));
   }
-  changed_.notify_all();
+  changed_.SignalAll();
 }
 
 std::function<void()> TaskQueue::Pop() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   if (tasks_.empty()) return {};
   std::function<void()> task = std::move(tasks_.front());
   tasks_.pop_front();
@@ -21,12 +21,14 @@ std::function<void()> TaskQueue::Pop() {
 }
 
 void TaskQueue::WaitFor(int ms) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !tasks_.empty(); });
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  platform::MutexLock lock(&mutex_);
+  while (tasks_.empty() && changed_.WaitUntil(deadline)) {
+  }
 }
 
 bool TaskQueue::Empty() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   return tasks_.empty();
 }
 

@@ -3,10 +3,10 @@
 // nested loop leaves the later tasks to that loop). Thread-safe.
 #pragma once
 
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
+
+#include "platform/mutex.h"
 
 namespace ui {
 
@@ -20,9 +20,9 @@ class TaskQueue {
   bool Empty() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::deque<std::function<void()>> tasks_;  // guarded by mutex_
+  mutable platform::Mutex mutex_;
+  platform::CondVar changed_{&mutex_};
+  std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
 };
 
 }  // namespace ui

@@ -63,7 +63,7 @@ void Toolkit::CallOnMain(const std::function<void()>& task) {
 int Toolkit::MessageLoop() {
   std::unique_ptr<HostLoop> loop = host_.NewLoop();
   RunLoop(*loop);
-  std::lock_guard<std::mutex> lock(quitMutex_);
+  platform::MutexLock lock(&quitMutex_);
   return exitCode_;
 }
 
@@ -75,14 +75,14 @@ void Toolkit::RunLoop(HostLoop& loop) {
 }
 
 bool Toolkit::QuitRequested() const {
-  std::lock_guard<std::mutex> lock(quitMutex_);
+  platform::MutexLock lock(&quitMutex_);
   return quit_;
 }
 
 void Toolkit::PostQuitMessage(int exitCode) {
   host_.Post([this, exitCode] {
     {
-      std::lock_guard<std::mutex> lock(quitMutex_);
+      platform::MutexLock lock(&quitMutex_);
       if (!quit_) exitCode_ = exitCode;
       quit_ = true;
     }

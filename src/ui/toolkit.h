@@ -10,11 +10,11 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/mutex.h"
 #include "ui/host.h"
 #include "ui/image_cache.h"
 #include "ui/skin_store.h"
@@ -69,9 +69,9 @@ class Toolkit {
   std::vector<HostLoop*> running_;          // main thread only
   std::map<int, WindowImplBase*> windows_;  // main thread only
   int nextWindowId_ = 1;
-  mutable std::mutex quitMutex_;
-  bool quit_ = false;  // guarded by quitMutex_
-  int exitCode_ = 0;   // guarded by quitMutex_
+  mutable platform::Mutex quitMutex_;
+  bool quit_ GUARDED_BY(quitMutex_) = false;
+  int exitCode_ GUARDED_BY(quitMutex_) = 0;
 };
 
 }  // namespace ui

@@ -134,7 +134,7 @@ class InstallRun : public WindowFixture {
     auto window = OpenAs<LabelledWnd>(std::move(services), std::move(labels));
     CConfigure& config = window->configure();
     {
-      std::lock_guard<std::recursive_mutex> lock(config.mutex);
+      platform::RecursiveMutexLock lock(&config.mutex);
       config.loadFromLayout(*window);
       config.loadSource = UpdateService;
       if (record) record(config);
@@ -236,7 +236,7 @@ TEST_F(InstallRun, SignedInstallerInstallsAndTheFinishPageFollows) {
   auto window = OpenRunning();
   std::wstring installer = Installer(true);
   {
-    std::lock_guard<std::recursive_mutex> lock(window->configure().mutex);
+    platform::RecursiveMutexLock lock(&window->configure().mutex);
     window->configure().Md5 = platform::FromUtf8(Md5Of(platform::ToNativePath(installer)));
   }
   // Descriptors of ours that a careless start would hand on: a file without
@@ -473,7 +473,7 @@ TEST_F(InstallRun, CompanionsRunOnlyWithAValidSignature) {
   std::wstring bad = Installer(false, "recovery_setup.exe");
   {
     InstallWindowState& state = window->windowState();
-    std::lock_guard<std::mutex> lock(state.companionMutex);
+    platform::MutexLock lock(&state.companionMutex);
     ASSERT_EQ(state.companionNames.size(), 2u);
     state.companionPaths = {good, bad};
   }

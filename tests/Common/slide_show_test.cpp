@@ -251,7 +251,7 @@ TEST_F(SlideShowWindow, CaptionsAreGreyExceptForSoftwareIdTen) {
     SCOPED_TRACE(testing::Message() << "software id " << id);
     ForgetSlideImages();
     auto window = OpenRunning(3, [id](OwnedMainWnd& w) {
-      std::lock_guard<std::recursive_mutex> lock(w.configure().mutex);
+      platform::RecursiveMutexLock lock(&w.configure().mutex);
       w.configure().Software_id = id;
     });
     ui::Surface strip = Image("Merge");

@@ -190,7 +190,7 @@ TEST_F(DownloadInfoQueryTest, BackgroundParseAndWorkerLoadRaceCleanly) {
     std::thread background([&] { AsyncGetCbsInfo(*config, window); });
     std::thread reader([&] {
       for (int i = 0; i < 50; ++i) {
-        std::lock_guard<std::recursive_mutex> lock(config->mutex);
+        platform::RecursiveMutexLock lock(&config->mutex);
         if (config->loadState == 2) {
           EXPECT_FALSE(config->Software_name.empty());
         }
@@ -199,7 +199,7 @@ TEST_F(DownloadInfoQueryTest, BackgroundParseAndWorkerLoadRaceCleanly) {
     EXPECT_EQ(LoadConfigureForInstall(*config, window, *labels), 2);
     std::vector<std::wstring> urlsAfterLoad;
     {
-      std::lock_guard<std::recursive_mutex> lock(config->mutex);
+      platform::RecursiveMutexLock lock(&config->mutex);
       urlsAfterLoad = config->remoteUrls;
     }
     background.join();
@@ -214,15 +214,15 @@ class CompanionTest : public DownloadInfoQueryTest {
  protected:
   void SetUp() override {
     window_.workingFolder = L"/work/folder";
-    std::lock_guard<std::mutex> lock(window_.companionMutex);
+    platform::MutexLock lock(&window_.companionMutex);
     window_.companionNames = {L"Companion A", L"Companion B"};
   }
   std::vector<std::wstring> Urls() {
-    std::lock_guard<std::mutex> lock(window_.companionMutex);
+    platform::MutexLock lock(&window_.companionMutex);
     return window_.companionUrls;
   }
   std::vector<std::wstring> Paths() {
-    std::lock_guard<std::mutex> lock(window_.companionMutex);
+    platform::MutexLock lock(&window_.companionMutex);
     return window_.companionPaths;
   }
 

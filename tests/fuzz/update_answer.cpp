@@ -25,7 +25,7 @@ void CheckDownloadInformation(const std::string& body) {
   fuzz::KeepingEvents events;
   EngineContext engine{fuzz::MemoryEnv(), events, CurlSettings()};
   CConfigure config(2, 1033, 1, ConfigureServices{&engine, nullptr, kHosts});
-  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  platform::RecursiveMutexLock lock(&config.mutex);
   config.storeDownloadInfoXml(body);
   if (config.parseDownloadInfoXml() != 1) {
     FUZZ_CHECK(config.loadState == 1);

@@ -143,7 +143,7 @@ void DualSchemePort::Serve(int httpPort, int httpsPort) {
 
 void DualSchemePort::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     stopping_ = true;
     for (int fd : open_) shutdown(fd, SHUT_RDWR);
   }
@@ -154,7 +154,7 @@ void DualSchemePort::Stop() {
   listener_ = -1;
   std::list<Connection> ending;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     ending.swap(connections_);
   }
   for (Connection& connection : ending) connection.thread.join();
@@ -174,7 +174,7 @@ void DualSchemePort::AcceptLoop() {
     Reap();
     if (!Track(client)) return;
     NoDelay(client);
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     Connection& connection = connections_.emplace_back();
     connection.thread = std::thread([this, client, &connection] { Dispatch(client, &connection); });
   }
@@ -190,14 +190,14 @@ void DualSchemePort::Dispatch(int client, Connection* connection) {
     }
   }
   Close(client);
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   connection->done = true;
 }
 
 void DualSchemePort::Reap() {
   std::list<Connection> ended;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     for (auto it = connections_.begin(); it != connections_.end();) {
       auto next = std::next(it);
       if (it->done) ended.splice(ended.end(), connections_, it);
@@ -208,7 +208,7 @@ void DualSchemePort::Reap() {
 }
 
 bool DualSchemePort::Track(int fd) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   if (stopping_) {
     close(fd);
     return false;
@@ -219,7 +219,7 @@ bool DualSchemePort::Track(int fd) {
 
 // Under the lock, so Stop never shuts a number that was closed and reused meanwhile.
 void DualSchemePort::Close(int fd) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   open_.erase(fd);
   close(fd);
 }

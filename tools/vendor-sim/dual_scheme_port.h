@@ -16,10 +16,11 @@
 #include <chrono>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+
+#include "platform/mutex.h"
 
 namespace vendor_sim {
 
@@ -60,10 +61,10 @@ class DualSchemePort {
   int listener_ = -1;
   int port_ = 0;
   std::thread acceptThread_;
-  std::mutex mutex_;
-  bool stopping_ = false;              // guarded by mutex_
-  std::set<int> open_;                 // guarded by mutex_
-  std::list<Connection> connections_;  // guarded by mutex_
+  platform::Mutex mutex_;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::set<int> open_ GUARDED_BY(mutex_);
+  std::list<Connection> connections_ GUARDED_BY(mutex_);
 };
 
 }  // namespace vendor_sim

@@ -28,7 +28,7 @@ void AskService(CConfigure& config, InstallWindowState& window, const std::wstri
   const ConfigureServices& services = config.services();
   int siteId;
   {
-    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    platform::RecursiveMutexLock lock(&config.mutex);
     siteId = config.Site_id;
   }
   std::string address =

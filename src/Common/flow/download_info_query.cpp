@@ -12,7 +12,7 @@ constexpr uint32_t kStartDelayMs = 1000;
 constexpr int kCompanionAttempts = 3;
 
 bool CompanionListsComplete(InstallWindowState& window) {
-  std::lock_guard<std::mutex> lock(window.companionMutex);
+  platform::MutexLock lock(&window.companionMutex);
   size_t count = window.companionNames.size();
   if (window.companionUrls.size() != count || window.companionPaths.size() != count) return false;
   for (size_t i = 0; i < count; ++i) {
@@ -57,7 +57,7 @@ CompanionEntry QueryCompanion(CLibcurlTool& tool, const std::string& address, in
 }
 
 void AppendCompanion(InstallWindowState& window, const CompanionEntry& entry) {
-  std::lock_guard<std::mutex> lock(window.companionMutex);
+  platform::MutexLock lock(&window.companionMutex);
   window.companionUrls.push_back(entry.url);
   window.companionPaths.push_back(entry.path);
 }
@@ -73,7 +73,7 @@ CompanionIds CompanionSoftwareIds(int downloaderId) {
 int AsyncGetCbsInfo(CConfigure& config, InstallWindowState& window) {
   config.services().engine->env.clock().SleepMs(kStartDelayMs);
   std::optional<std::string> element = config.fetchDownloadInfoXml(false);
-  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  platform::RecursiveMutexLock lock(&config.mutex);
   if (window.installStarted) {
     LOG(INFO) << " GetDownloaderInfo(Async) abandon";
     return 0;
@@ -88,7 +88,7 @@ int GetSubProgramInfo(CConfigure& config, InstallWindowState& window) {
   services.engine->env.clock().SleepMs(kStartDelayMs);
   int downloaderId;
   {
-    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    platform::RecursiveMutexLock lock(&config.mutex);
     downloaderId = config.Downloader_id;
   }
   CompanionIds ids = CompanionSoftwareIds(downloaderId);
@@ -100,7 +100,7 @@ int GetSubProgramInfo(CConfigure& config, InstallWindowState& window) {
                                    MakeCompanionInfoAddress(services.hosts, wow64, ids.second)};
   CLibcurlTool tool(services.engine->curl);
   {
-    std::lock_guard<std::mutex> lock(window.companionMutex);
+    platform::MutexLock lock(&window.companionMutex);
     window.companionUrls.clear();
     window.companionPaths.clear();
   }
@@ -114,17 +114,17 @@ int LoadConfigureForInstall(CConfigure& config, InstallWindowState& window,
                             const LabelSource& layout) {
   bool loaded;
   {
-    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    platform::RecursiveMutexLock lock(&config.mutex);
     window.installStarted = true;
     loaded = config.loadState == 2;
   }
   if (!loaded) {
     config.getDownloadInfoXml(true);
-    std::lock_guard<std::recursive_mutex> lock(config.mutex);
+    platform::RecursiveMutexLock lock(&config.mutex);
     config.parseDownloadInfoXml();
     if (config.loadState != 2) config.loadFromLayout(layout);
   }
-  std::lock_guard<std::recursive_mutex> lock(config.mutex);
+  platform::RecursiveMutexLock lock(&config.mutex);
   if (config.loadState == 2) config.printContent();
   return config.loadState;
 }

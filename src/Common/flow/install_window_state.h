@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/thread_annotations.h"
+#include "platform/mutex.h"
 
 struct InstallWindowState {
   // Set by the install worker when it starts; a background answer is then dropped.
@@ -24,7 +24,7 @@ struct InstallWindowState {
   // Folder of the log file and of a package-only download.
   std::wstring workingFolder;
 
-  std::mutex companionMutex;
+  platform::Mutex companionMutex;
   // Display names of the companion programs (toolkit downloaders only), and their
   // download URLs and local paths, kept parallel to the names.
   std::vector<std::wstring> companionNames GUARDED_BY(companionMutex);

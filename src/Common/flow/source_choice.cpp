@@ -1,5 +1,7 @@
 #include "Common/flow/source_choice.h"
 
+#include <vector>
+
 #include "Common/flow/source_selection.h"
 
 SourceChoice ChooseDownloadSource(CConfigure& config, const LabelSource& configFile,
@@ -7,8 +9,13 @@ SourceChoice ChooseDownloadSource(CConfigure& config, const LabelSource& configF
   SourceSelection selection(config, configFile);
   SourceChoice choice;
   choice.portalUrl = selection.getCnetDownloadUrl();
-  if (!choice.portalUrl.empty()) config.remoteUrls.push_back(choice.portalUrl);
-  choice.chosenUrl = selection.checkRemotePath(config.remoteUrls, 1);
+  std::vector<std::wstring> candidates;
+  {
+    platform::RecursiveMutexLock lock(&config.mutex);
+    if (!choice.portalUrl.empty()) config.remoteUrls.push_back(choice.portalUrl);
+    candidates = config.remoteUrls;
+  }
+  choice.chosenUrl = selection.checkRemotePath(candidates, 1);
   choice.url = choice.chosenUrl;
   if (!system.isWow64()) {
     choice.packageCheck = SourceChoice::PackageCheck::kNot64BitSystem;

@@ -28,10 +28,15 @@ SourceSelection::SourceSelection(CConfigure& config, const LabelSource& configFi
     : config_(config), configFile_(configFile) {}
 
 std::wstring SourceSelection::getCnetDownloadUrl() {
-  if (config_.Cnet_download_url.empty()) return std::wstring();
+  std::wstring portalPage;
+  {
+    platform::RecursiveMutexLock lock(&config_.mutex);
+    portalPage = config_.Cnet_download_url;
+  }
+  if (portalPage.empty()) return std::wstring();
   CLibcurlTool tool(config_.services().engine->curl);
   std::string page;
-  tool.httpGetContent(platform::ToAnsi(config_.Cnet_download_url), 0, kPortalPageLimit, &page);
+  tool.httpGetContent(platform::ToAnsi(portalPage), 0, kPortalPageLimit, &page);
   std::string url = PortalUrlFromPage(std::move(page));
   if (url.empty()) return std::wstring();
   std::string header;
@@ -91,6 +96,7 @@ bool SourceSelection::increaseRequestTooMuchTimes() {
 }
 
 std::wstring SourceSelection::uninstallKey() const {
+  platform::RecursiveMutexLock lock(&config_.mutex);
   return L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + config_.Software_name;
 }
 
