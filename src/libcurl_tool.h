@@ -60,6 +60,9 @@ class CLibcurlTool {
   CLibcurlTool(const CLibcurlTool&) = delete;
   CLibcurlTool& operator=(const CLibcurlTool&) = delete;
 
+  // False when libcurl could not make the tool's handle; every request then fails.
+  bool valid() const { return handle_ != nullptr; }
+
   // Fetches bytes from..to of `url` into the worker's target file at the worker's
   // task position.
   CURLcode httpDownloadContent(const std::string& url, int64_t from, int64_t to, int64_t total,

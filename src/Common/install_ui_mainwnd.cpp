@@ -1,5 +1,6 @@
 #include "Common/install_ui_mainwnd.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "Common/flow/cross_end_check.h"
@@ -57,6 +58,7 @@ InstallUIMainWnd::InstallUIMainWnd(ui::Toolkit& toolkit, MainWindowServices serv
 }
 
 InstallUIMainWnd::~InstallUIMainWnd() {
+  if (installThread_.joinable()) installThread_.join();
   for (std::thread& thread : threads_) {
     if (thread.joinable()) thread.join();
   }
@@ -299,9 +301,35 @@ void InstallUIMainWnd::FinishWorker() {
   CenterWindow();
 }
 
+std::wstring InstallUIMainWnd::ChooseDownloadFolder(int64_t installerBytes) {
+  platform::FileSystem& files = services_.env->files();
+  const std::wstring name = install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_);
+  // A partial installer in the temp folder needs only the rest of the room.
+  int64_t present = files.FileSize(
+      platform::JoinPath(platform::JoinPath(files.UserTempDir(), name), DownloadFileName()));
+  std::wstring folder = platform::JoinPath(
+      files.DownloadBaseDir(installerBytes - std::max<int64_t>(0, present)), name);
+  platform::MutexLock lock(&downloadFolderMutex_);
+  downloadFolder_ = folder;
+  return folder;
+}
+
 std::wstring InstallUIMainWnd::DownloadFolder() const {
+  {
+    platform::MutexLock lock(&downloadFolderMutex_);
+    if (!downloadFolder_.empty()) return downloadFolder_;
+  }
   return platform::JoinPath(services_.env->files().UserTempDir(),
                             install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_));
+}
+
+void InstallUIMainWnd::StartInstallThread() {
+  if (installThread_.joinable()) installThread_.join();
+  installRunning_ = true;
+  installThread_ = std::thread([this] {
+    InstallThreadFunc(this);
+    installRunning_ = false;
+  });
 }
 
 std::wstring InstallUIMainWnd::DownloadFileName() const {

@@ -42,6 +42,7 @@ class TabLayout;
 }  // namespace ui
 
 class InstallUIMainWnd;
+struct InstallWorkerServices;
 
 // What the window needs from the program; tests hand in their own.
 struct MainWindowServices {
@@ -61,6 +62,9 @@ struct MainWindowServices {
   // The install worker: started once the preconditions passed and the running
   // page is shown. Unset while the program has no worker.
   std::function<void(InstallUIMainWnd&)> startInstallWorker;
+  // What InstallThreadFunc's worker uses (install_worker.h); REQUIRES: set before
+  // StartInstallThread.
+  std::shared_ptr<const InstallWorkerServices> installWorker;
 };
 
 class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
@@ -108,6 +112,15 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   // The installed product's language (registry), for the current language.
   void WriteProductLanguageRecord();
 
+  // The install worker's thread function (install_worker.cpp); `window` is the main
+  // window. Always returns 0.
+  static unsigned InstallThreadFunc(void* window);
+  // Main thread: runs InstallThreadFunc on a thread of its own, after waiting for the
+  // previous one to end. The window waits for the last one when it is destroyed.
+  void StartInstallThread();
+  // Whether a worker started by StartInstallThread is still running.
+  bool InstallThreadRunning() const { return installRunning_; }
+
   // State the install worker reads and sets.
   int downloaderId() const { return downloaderId_; }
   int languageIndex() const { return languageIndex_; }
@@ -121,7 +134,11 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   void SetDownloadStage(int stage) { downloadStage_ = stage; }
   // The downloaded installer's file name (built with the product version).
   std::wstring DownloadFileName() const;
-  // The folder downloads go to: the temp folder + the working folder's name.
+  // The folder downloads go to: the temp folder + the working folder's name; the
+  // cache folder instead when the temp folder is kept in memory or has less room than
+  // the installer's rest (FileSystem::DownloadBaseDir). The worker chooses it once per
+  // attempt; DownloadFolder() gives the latest choice (the temp-based one before).
+  std::wstring ChooseDownloadFolder(int64_t installerBytes);
   std::wstring DownloadFolder() const;
 
   // What tests and the worker look at.
@@ -191,6 +208,8 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   InstallWindowState state_;
   std::map<std::wstring, std::wstring> configLabels_;  // written in InitWindow only
   std::vector<std::thread> threads_;
+  std::thread installThread_;
+  std::atomic<bool> installRunning_{false};
   const ui::SkinStore* skin_ = nullptr;
 
   uint32_t startTick_ = 0;
@@ -213,6 +232,8 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   std::wstring extraDownloadUrl_;
   platform::Mutex adviceMutex_;
   std::wstring adviceLink_ GUARDED_BY(adviceMutex_);
+  mutable platform::Mutex downloadFolderMutex_;
+  std::wstring downloadFolder_ GUARDED_BY(downloadFolderMutex_);  // empty until chosen
   std::wstring startStamp_;
   std::wstring defaultInstallFolder_;
   std::wstring installFolder_;

@@ -7,12 +7,15 @@
 
 #include "Common/downloader_id.h"
 #include "Common/flow/system_info_probe.h"
+#include "Common/install_run.h"
 #include "Common/install_ui_mainwnd.h"
+#include "Common/install_worker.h"
 #include "engine/number_text.h"
 #include "platform/diag_log.h"
 #include "platform/instance_name.h"
 #include "system/com_apartment.h"
 #include "system/firewall.h"
+#include "system/proxy_config.h"
 #include "telemetry/user_log.h"
 #include "ui/gtk_host.h"
 
@@ -41,6 +44,17 @@ MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe) {
   };
   services.system = &probe;
   services.endProcess = [] { std::_Exit(0); };
+  auto worker = std::make_shared<InstallWorkerServices>();
+  worker->env = &env;
+  worker->events = services.events;
+  worker->system = &probe;
+  worker->detectProxy = [] { GetIEProxyConfig(); };
+  InstallRunServices run;
+  run.env = &env;
+  run.events = services.events;
+  worker->verifyAndRun = [run](InstallHandover& handover) { RunInstallation(handover, run); };
+  services.installWorker = std::move(worker);
+  services.startInstallWorker = [](InstallUIMainWnd& window) { window.StartInstallThread(); };
   return services;
 }
 

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -113,6 +115,10 @@ KnownFolders FileSystem::SystemKnownFolders() {
   std::string desktop = DesktopFromUserDirs(ToNativePath(home));
   folders.desktop = desktop.empty() ? JoinPath(home, L"Desktop") : FromNativePath(desktop);
   folders.executablePath = SystemExecutablePath();
+  std::string cache = Environment("XDG_CACHE_HOME");
+  folders.userCache = !cache.empty() && cache[0] == '/' ? FromNativePath(cache)
+                      : home.empty()                    ? std::wstring()
+                                                        : JoinPath(home, L".cache");
   return folders;
 }
 
@@ -179,6 +185,28 @@ std::wstring FileSystem::LongPath(const std::wstring& path) const {
   std::string text = normal.string();
   while (text.size() > 1 && text.back() == '/') text.pop_back();
   return FromNativePath(text);
+}
+
+std::wstring FileSystem::DownloadBaseDir(int64_t neededBytes) const {
+  std::wstring temp = UserTempDir();
+  if (folders_.userCache.empty()) return temp;
+  if (temp.empty() || IsRamBacked(temp) || FreeBytes(temp) < neededBytes) {
+    return folders_.userCache;
+  }
+  return temp;
+}
+
+bool FileSystem::IsRamBacked(const std::wstring& path) const {
+  std::filesystem::path probe(ToNativePath(path));
+  while (!probe.empty()) {
+    struct statfs info;
+    if (statfs(probe.c_str(), &info) == 0) {
+      return info.f_type == TMPFS_MAGIC || info.f_type == RAMFS_MAGIC;
+    }
+    if ((errno != ENOENT && errno != ENOTDIR) || probe == probe.parent_path()) return false;
+    probe = probe.parent_path();
+  }
+  return false;
 }
 
 int64_t FileSystem::FreeBytes(const std::wstring& path) const {

@@ -7,7 +7,8 @@
 //   temp: $TMPDIR, else $XDG_RUNTIME_DIR (each only when it is a folder of ours with no
 //         group/other access), else /tmp/velmora-<uid> (created 0700 and refused unless
 //         owned by us with no group/other access);
-//   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop.
+//   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop;
+//   cache: $XDG_CACHE_HOME when absolute, else ~/.cache (re-downloadable data).
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
 // Reading, appending and opening files and the free space are virtual so that a test
 // Env can make them fail.
@@ -30,6 +31,7 @@ struct KnownFolders {
   std::wstring userTemp;
   std::wstring desktop;
   std::wstring executablePath;  // full path of the running executable
+  std::wstring userCache;
 };
 
 class FileSystem {
@@ -44,6 +46,14 @@ class FileSystem {
   // Ensures the private temp folder exists (0700, owned by us); empty when unsafe.
   std::wstring UserTempDir() const;
   const std::wstring& DesktopDir() const { return folders_.desktop; }
+  // Where a large re-downloadable file (the product installer) is kept: the temp
+  // folder, unless it is kept in memory or has fewer than `neededBytes` free; then the
+  // cache folder. The temp folder when there is no cache folder; empty when neither is
+  // usable.
+  std::wstring DownloadBaseDir(int64_t neededBytes) const;
+  // Whether `path` (or its nearest existing ancestor) lies on a file system kept in
+  // memory (tmpfs, ramfs), which is small and gone at the next boot.
+  virtual bool IsRamBacked(const std::wstring& path) const;
   const std::wstring& ExecutablePath() const { return folders_.executablePath; }
   // Folder of the running executable, without a trailing separator.
   std::wstring ExecutableDir() const;

@@ -50,7 +50,7 @@ int64_t SpaceFileSystem::FreeBytes(const std::wstring& path) const {
   return fixed ? *fixed : platform::FileSystem::FreeBytes(path);
 }
 
-WindowFixture::WindowFixture() {
+WindowFixture::WindowFixture(const std::function<void(platform::EnvParts&)>& adjust) {
   std::filesystem::create_directories(root_.path() + "/tmp");
   std::filesystem::permissions(root_.path() + "/tmp", std::filesystem::perms::owner_all);
   platform::EnvParts parts = testing_support::TempRootParts(root_);
@@ -70,8 +70,12 @@ WindowFixture::WindowFixture() {
   processes_ = processes.get();
   parts.processes = std::move(processes);
   parts.display = std::make_unique<platform::HeadlessDisplay>();
+  if (adjust) {
+    adjust(parts);
+    if (parts.clock.get() != clock_) clock_ = nullptr;
+  }
   env_ = std::make_unique<platform::Env>(std::move(parts));
-  host_ = std::make_unique<ui::HeadlessHost>(*clock_);
+  host_ = std::make_unique<ui::HeadlessHost>(env_->clock());
   toolkit_ = std::make_unique<ui::Toolkit>(*env_, *host_);
   std::span<const unsigned char> archive =
       env_->resources().Find(platform::kSkinResourceType, platform::kSkinResourceId);

@@ -96,7 +96,10 @@ class OwnedMainWnd : public InstallUIMainWnd {
 
 class WindowFixture : public testing::Test {
  public:
-  WindowFixture();
+  WindowFixture() : WindowFixture(nullptr) {}
+  // `adjust` may replace Env parts before the Env is made; a replaced clock leaves
+  // clock_ null.
+  explicit WindowFixture(const std::function<void(platform::EnvParts&)>& adjust);
   ~WindowFixture() override;
 
   // Services over this fixture's Env and recorder, without network threads.

@@ -32,6 +32,7 @@ platform::EnvParts TempRootParts(const TempDir& root) {
   folders.userTemp = under("tmp");
   folders.desktop = under("Desktop");
   folders.executablePath = under("bin/velmora-downloader");
+  folders.userCache = under("cache");
   std::filesystem::create_directories(root.path() + "/bin");
   platform::EnvParts parts = platform::Env::SystemParts();
   parts.files = std::make_unique<platform::FileSystem>(folders);

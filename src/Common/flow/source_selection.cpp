@@ -67,6 +67,10 @@ std::wstring SourceSelection::checkRemotePath(std::vector<std::wstring> list, in
 
 std::wstring SourceSelection::check64BitLink(const std::wstring& url) {
   CLibcurlTool tool(config_.services().engine->curl);
+  if (!tool.valid()) {
+    LOG(INFO) << " Curl object create failed!";
+    return url;
+  }
   std::string header;
   long status = 0;
   CURLcode result = tool.httpGetHeader(platform::ToAnsi(url), &header, &status);

@@ -1,0 +1,359 @@
+#include "Common/install_worker.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cwctype>
+
+#include "Common/flow/download_info_query.h"
+#include "Common/flow/source_choice.h"
+#include "Common/flow/source_selection.h"
+#include "Common/install_ui_mainwnd.h"
+#include "platform/code_page.h"
+#include "platform/diag_log.h"
+#include "platform/paths.h"
+
+namespace {
+
+constexpr int kAttempts = 4;
+constexpr int kCompanionWaits = 10;
+constexpr uint32_t kCompanionWaitMs = 1000;
+constexpr int kCompanionAttempts = 3;
+constexpr size_t kDigestLineMax = 259;
+constexpr const char kVersionDigestSeparator[] = "###";
+
+// Tells the main window how far the current download has come.
+class WindowProgress : public DownloadProgressReceiver {
+ public:
+  explicit WindowProgress(InstallUIMainWnd& window) : window_(window) {}
+  void ReportProgress(int64_t downloaded, int64_t total) override {
+    window_.ProgressReport(downloaded, total);
+  }
+
+ private:
+  InstallUIMainWnd& window_;
+};
+
+// The first line of a file, at most `limit` characters; false when it cannot be opened.
+bool ReadFirstLine(const platform::FileSystem& files, const std::wstring& path, size_t limit,
+                   std::string* line) {
+  std::unique_ptr<platform::SequentialFile> file = files.OpenForReading(path);
+  if (!file) return false;
+  line->clear();
+  char c;
+  while (line->size() < limit && file->Read(&c, 1) == 1 && c != '\n') line->push_back(c);
+  return true;
+}
+
+std::wstring Lower(std::wstring text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
+  return text;
+}
+
+void RemoveIfPresent(const platform::FileSystem& files, const std::wstring& path) {
+  if (files.Exists(path)) files.Remove(path);
+}
+
+std::string Counters(size_t index, size_t count, int attempt) {
+  return std::to_string(index) + "/" + std::to_string(count) + ", " + std::to_string(attempt) +
+         "/" + std::to_string(kCompanionAttempts);
+}
+
+EnumMsgType FailureBoxKind(int result) {
+  if (result == -2) return MsgInternetFail;
+  if (result == -3 || result == -4) return MsgInternetTimeout;
+  return MsgUrlFail;
+}
+
+}  // namespace
+
+std::string DownloadTimeBucket(uint32_t elapsedMs) {
+  uint32_t seconds = elapsedMs / 1000;
+  char text[48];
+  if (seconds == 0) {
+    std::snprintf(text, sizeof text, "%ds", 0);
+    return text;
+  }
+  uint32_t tens = seconds / 10;
+  if (seconds % 10 != 0) {
+    std::snprintf(text, sizeof text, "[%u~%us]", 10 * tens + 1, 10 * tens + 10);
+  } else {
+    std::snprintf(text, sizeof text, "[%u~%us]", 10 * tens - 9, 10 * tens);
+  }
+  return text;
+}
+
+// The record's values the worker uses after loading, copied under its lock.
+struct InstallWorker::RecordCopy {
+  ConfigSource loadSource = NotLoaded;
+  int64_t fileSize = 0;
+  std::wstring softwareVersion;
+  std::wstring md5;
+  std::wstring md5Extra;
+  std::wstring extraDownloadUrl;
+  std::vector<std::wstring> remoteUrls;
+
+  bool installMode() const { return hasExeSuffix(extraDownloadUrl); }
+};
+
+InstallWorker::InstallWorker(InstallUIMainWnd& window, const InstallWorkerServices& services)
+    : window_(window),
+      services_(services),
+      env_(*services.env),
+      record_(std::make_unique<RecordCopy>()),
+      progress_(std::make_unique<WindowProgress>(window)),
+      retryLabel_(window.retryFlag() ? "Retry" : "First") {
+  DownloadLimits limits = services.limits;
+  if (!limits.isCdnSource)
+    limits.isCdnSource = [](const std::wstring& url) { return isCdnUrl(url); };
+  download_ = std::make_unique<CDownLoadImpl>(window.engineContext(), env_.network(), limits);
+}
+
+InstallWorker::~InstallWorker() = default;
+
+unsigned InstallUIMainWnd::InstallThreadFunc(void* window) {
+  auto* mainWindow = static_cast<InstallUIMainWnd*>(window);
+  InstallWorker(*mainWindow, *mainWindow->services_.installWorker).Run();
+  return 0;
+}
+
+void InstallWorker::Run() {
+  StartAndLoad();
+  if (!PrepareDownloadFolder()) return;
+  ChooseSource();
+  PreparePaths();
+  int result = DownloadWithRetries();
+  if (result == -4) result = DownloadFromAnotherSource(result);
+  if (HasCompanions()) DownloadCompanions();
+  ReportDownloadTime();
+  Dispatch(result);
+}
+
+void InstallWorker::Track(const char* category, const char* action, const std::string& label) {
+  services_.events->TrackEvent(category, action, label, false);
+}
+
+void InstallWorker::StartAndLoad() {
+  startTick_ = env_.clock().TickCount();
+  Track("DownloaderInfo", "BeginDownload001");
+  window_.SetDownloadStage(0);
+  CConfigure& config = window_.configure();
+  LoadConfigureForInstall(config, window_.windowState(), window_);
+  platform::RecursiveMutexLock lock(&config.mutex);
+  record_->loadSource = config.loadSource;
+  record_->fileSize = config.Filesize;
+  record_->softwareVersion = config.Software_version;
+  record_->md5 = config.Md5;
+  record_->md5Extra = config.Md5_extra;
+  record_->extraDownloadUrl = config.Extra_download_url;
+}
+
+bool InstallWorker::PrepareDownloadFolder() {
+  downloadFolder_ = window_.ChooseDownloadFolder(record_->fileSize);
+  if (env_.files().CreateDirectories(downloadFolder_)) return true;
+  LOG(INFO) << " Create download folder failed: " << platform::ToUtf8(downloadFolder_);
+  Track("DownloaderInfo00", "DownloaderFailed", "Unknown");
+  return false;
+}
+
+void InstallWorker::ChooseSource() {
+  CConfigure& config = window_.configure();
+  SourceChoice choice = ChooseDownloadSource(config, window_, *services_.system);
+  {
+    platform::RecursiveMutexLock lock(&config.mutex);
+    record_->remoteUrls = config.remoteUrls;
+  }
+  url_ = choice.url;
+  window_.SetAdviceLink(url_);
+  downloadStartTick_ = env_.clock().TickCount();
+  LOG(INFO) << " Speed-Test Totally Take " << (downloadStartTick_ - startTick_) << " ms";
+  if (services_.detectProxy) services_.detectProxy();
+}
+
+void InstallWorker::PreparePaths() {
+  std::wstring folder = record_->installMode() ? downloadFolder_ : window_.workingFolder();
+  installerPath_ = platform::JoinPath(folder, window_.DownloadFileName());
+  DiscardStaleDownload();
+  window_.SwitchAuxTimer(true);
+  download_->setProgressReceiver(progress_.get());
+  if (record_->loadSource == LayoutFile) {
+    LOG(INFO) << " Configure Load From File, clearAppData Before Download! ";
+    std::wstring inDownloadFolder = platform::JoinPath(downloadFolder_, window_.DownloadFileName());
+    RemoveIfPresent(env_.files(), inDownloadFolder);
+    RemoveIfPresent(env_.files(), inDownloadFolder + L".xml");
+  }
+  cdn_ = isCdnUrl(url_);
+  Track("Download", "3.Downloading...", retryLabel_);
+}
+
+void InstallWorker::DiscardStaleDownload() {
+  const platform::FileSystem& files = env_.files();
+  const std::wstring digestRecord = installerPath_ + L".db";
+  std::string line;
+  if (!ReadFirstLine(files, digestRecord, kDigestLineMax, &line)) return;
+  size_t separator = line.find(kVersionDigestSeparator);
+  std::wstring version;
+  std::wstring digest;
+  if (separator != std::string::npos) {
+    version = platform::FromAnsi(line.substr(0, separator));
+    digest = platform::FromAnsi(line.substr(separator + 3));
+  }
+  bool stale = version != record_->softwareVersion;
+  if (!stale) {
+    digest = Lower(digest);
+    stale = digest != record_->md5 && digest != record_->md5Extra;
+  }
+  if (stale) {
+    RemoveIfPresent(files, installerPath_);
+    RemoveIfPresent(files, installerPath_ + L".xml");
+  }
+  files.Remove(digestRecord);
+}
+
+bool InstallWorker::HasCompanions() {
+  InstallWindowState& state = window_.windowState();
+  platform::MutexLock lock(&state.companionMutex);
+  return !state.companionNames.empty();
+}
+
+void InstallWorker::TrackToolkitState() {
+  Track("Download", "IsToolKit", HasCompanions() ? "0" : "2");
+}
+
+int InstallWorker::DownloadWithRetries() {
+  int result = -1;
+  for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    TrackToolkitState();
+    result = download_->SuperDownloadFile(url_, installerPath_);
+    if (result == 1 && attempt == 1) break;
+    if (result == 1) {
+      LOG(INFO) << "Success\uFF0CThe Retry Frequency is: " << attempt - 1;
+      Track("Download", "4.DownFinsh", "AutoRetry");
+      break;
+    }
+    if (attempt == kAttempts) {
+      LOG(INFO) << " The Retry Frequency is: " << kAttempts - 1;
+      break;
+    }
+    LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
+    Track("Download", "3.Downloading...", "AutoRetry");
+  }
+  return result;
+}
+
+int InstallWorker::DownloadFromAnotherSource(int result) {
+  auto other = std::find_if(record_->remoteUrls.begin(), record_->remoteUrls.end(),
+                            [this](const std::wstring& url) { return url != url_; });
+  if (other == record_->remoteUrls.end()) return result;
+  RemoveIfPresent(env_.files(), installerPath_ + L".xml");
+  url_ = *other;
+  LOG(INFO) << " Use New Url: " << platform::ToUtf8(url_);
+  cdn_ = isCdnUrl(url_);
+  Track("Download", "3.Downloading...", retryLabel_);
+  window_.SetAdviceLink(url_);
+  TrackToolkitState();
+  return download_->SuperDownloadFile(url_, installerPath_);
+}
+
+void InstallWorker::DownloadCompanions() {
+  size_t count;
+  {
+    InstallWindowState& state = window_.windowState();
+    platform::MutexLock lock(&state.companionMutex);
+    count = state.companionNames.size();
+  }
+  for (size_t i = 0; i < count; ++i) {
+    window_.SetDownloadStage(static_cast<int>(i) + 1);
+    WaitForCompanion(i);
+    DownloadCompanion(i, count);
+  }
+}
+
+bool InstallWorker::WaitForCompanion(size_t index) {
+  InstallWindowState& state = window_.windowState();
+  for (int wait = 0; wait < kCompanionWaits; ++wait) {
+    {
+      platform::MutexLock lock(&state.companionMutex);
+      if (index < state.companionUrls.size() && !state.companionUrls[index].empty()) return true;
+    }
+    if (services_.sleepMs) {
+      services_.sleepMs(kCompanionWaitMs);
+    } else {
+      env_.clock().SleepMs(kCompanionWaitMs);
+    }
+  }
+  return false;
+}
+
+void InstallWorker::DownloadCompanion(size_t index, size_t count) {
+  InstallWindowState& state = window_.windowState();
+  for (int k = 0; k < kCompanionAttempts; ++k) {
+    const std::string counters = Counters(index, count, k);
+    LOG(INFO) << " SubProgram Info: " << counters;
+    Track("Download", "IsToolKit", "1");
+    bool listed;
+    std::wstring url;
+    std::wstring path;
+    {
+      platform::MutexLock lock(&state.companionMutex);
+      listed = index < state.companionUrls.size() && index < state.companionPaths.size();
+      if (listed) {
+        url = state.companionUrls[index];
+        path = state.companionPaths[index];
+      }
+    }
+    if (!listed) {
+      LOG(INFO) << " SubProgram no url: " << counters;
+    } else if (!url.empty() && !path.empty()) {
+      int result = download_->SuperDownloadFile(url, path);
+      if (result == 1) return;
+      LOG(INFO) << " SubProgram Download Fail: " << result << ", " << counters;
+    } else {
+      LOG(INFO) << " SubProgram url no length: " << counters;
+    }
+  }
+}
+
+void InstallWorker::ReportDownloadTime() {
+  downloadEndTick_ = env_.clock().TickCount();
+  std::string bucket = DownloadTimeBucket(downloadEndTick_ - downloadStartTick_);
+  LOG(INFO) << " Download Totally Takes about " << bucket << " And Send To Server";
+  Track("DownloadTime", cdn_ ? "CDN" : "Server", bucket);
+}
+
+void InstallWorker::Dispatch(int result) {
+  if (result != 1) {
+    EndWithDownloadFailure(result);
+  } else if (!record_->installMode()) {
+    EndPackageOnly();
+  } else {
+    InstallHandover handover;
+    handover.window = &window_;
+    handover.download = download_.get();
+    handover.installerPath = installerPath_;
+    handover.downloadEndTick = downloadEndTick_;
+    handover.retryLabel = retryLabel_;
+    services_.verifyAndRun(handover);
+  }
+}
+
+void InstallWorker::EndWithDownloadFailure(int result) {
+  char label[16];
+  std::snprintf(label, sizeof label, "error%d", result);
+  Track("Other", "DownErrorCode", label);
+  Track("DownloaderInfo00", "DownloaderFailed", std::to_string(result));
+  if (result == -4) SourceSelection(window_.configure(), window_).increaseRequestTooMuchTimes();
+  window_.ShowMessageBox(FailureBoxKind(result));
+  window_.EnableCloseButton();
+  window_.ShowFailurePage();
+  window_.EndRunPages();
+  window_.SwitchAuxTimer(false);
+}
+
+void InstallWorker::EndPackageOnly() {
+  window_.ShowProgressValue(100);
+  window_.WriteProductLanguageRecord();
+  window_.EnableCloseButton();
+  window_.EndRunPages();
+  LOG(INFO) << "APP DownloaderSucceed";
+}

@@ -1,0 +1,425 @@
+// The install worker's download half end to end: the real window and worker
+// against the vendor stand-in, its installer routes and their faults.
+#include "Common/install_worker.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Common/flow/source_selection.h"
+#include "installer_service.h"
+#include "platform/code_page.h"
+#include "ui/progress.h"
+#include "worker_fixture.h"
+
+namespace window_test {
+namespace {
+
+using Pair = std::pair<std::string, std::string>;
+
+// The worker's own events (category, action), without the download facade's.
+std::vector<Pair> WorkerActions(const std::vector<Event>& events) {
+  std::vector<Pair> pairs;
+  for (const Event& e : events) {
+    if (e.category == "DownloadSpeed" || e.category == "GetSize" ||
+        e.action == "TotalRequestTimes" || e.action == "DownloadRateMin" ||
+        e.action == "DownloadRateMax" || e.action == "NoDownloadSpeed") {
+      continue;
+    }
+    pairs.emplace_back(e.category, e.action + (e.label.empty() ? "" : " " + e.label));
+  }
+  return pairs;
+}
+
+int Count(const std::vector<Event>& events, const std::string& action, const std::string& label) {
+  return static_cast<int>(std::count_if(events.begin(), events.end(), [&](const Event& e) {
+    return e.action == action && e.label == label;
+  }));
+}
+
+std::string FileBytes(const std::wstring& path) {
+  return testing_support::ReadFileBytes(platform::ToNativePath(path));
+}
+
+void WriteFile(const std::wstring& path, const std::string& bytes) {
+  std::filesystem::create_directories(
+      std::filesystem::path(platform::ToNativePath(path)).parent_path());
+  std::ofstream(platform::ToNativePath(path), std::ios::binary) << bytes;
+}
+
+const std::wstring kUninstallKey =
+    L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora Screen Recorder";
+
+std::wstring RequestLimitCounter(platform::Env& env) {
+  std::wstring text;
+  env.registry().ReadString(platform::Hive::kLocalMachine, kUninstallKey,
+                            SourceSelection::kRequestTooMuchTimes, &text);
+  return text;
+}
+
+class InstallWorkerTest : public WorkerFixture {
+ protected:
+  // HTTPS sources count as CDN sources that may make no request per task.
+  void LimitRequestsOfHttpsSources() {
+    worker_->limits.isCdnSource = [](const std::wstring& url) {
+      return url.rfind(L"https", 0) == 0;
+    };
+    worker_->limits.requestsPerTask = 0;
+  }
+
+  // The window is on the failure page the download failure ending leaves.
+  void ExpectFailureEnding(OwnedMainWnd& window, int result) {
+    std::vector<Event> events = WorkerEvents();
+    std::string code = std::to_string(result);
+    EXPECT_EQ(Count(events, "DownErrorCode", "error" + code), 1);
+    EXPECT_EQ(Count(events, "DownloaderFailed", code), 1);
+    EXPECT_EQ(Count(events, "8.DownFail", "First"), 1);
+    EXPECT_EQ(TabPage(window, L"main_tablayout"), 0);
+    EXPECT_TRUE(window.FindControl(L"text_fail_retry")->IsVisible());
+    EXPECT_TRUE(window.FindControl(L"closebtn")->IsEnabled());
+    EXPECT_EQ(window.closePromptKind(), MsgFinish);
+    EXPECT_TRUE(handovers_.empty()) << "nothing is verified or run";
+  }
+};
+
+TEST(DownloadTimeBucket, TenSecondBuckets) {
+  const std::pair<uint32_t, const char*> cases[] = {{0, "0s"},
+                                                    {999, "0s"},
+                                                    {1000, "[1~10s]"},
+                                                    {5000, "[1~10s]"},
+                                                    {10000, "[1~10s]"},
+                                                    {10999, "[1~10s]"},
+                                                    {11000, "[11~20s]"},
+                                                    {20000, "[11~20s]"},
+                                                    {21000, "[21~30s]"},
+                                                    {125000, "[121~130s]"},
+                                                    {130000, "[121~130s]"}};
+  for (const auto& [ms, bucket] : cases) EXPECT_EQ(DownloadTimeBucket(ms), bucket) << ms;
+}
+
+TEST_F(InstallWorkerTest, FirstAttemptSuccessHandsTheInstallerOver) {
+  auto window = Open();
+  RunAttempt(*window);
+
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_EQ(handovers_[0].installerPath, InstallerPath());
+  EXPECT_EQ(handovers_[0].retryLabel, "First");
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_) << "the installer arrived whole";
+  EXPECT_EQ(handovers_[0].md5Check, 1);
+  std::vector<Event> events = WorkerEvents();
+  ASSERT_FALSE(events.empty());
+  const std::string bucket = events.back().label;
+  std::vector<Pair> expected = {{"DownloaderInfo", "BeginDownload001"},
+                                {"Other", "SyncGetCbsTime 0"},
+                                {"Download", "3.Downloading... First"},
+                                {"Download", "IsToolKit 2"},
+                                {"DownloadTime", "Server " + bucket}};
+  EXPECT_EQ(WorkerActions(events), expected);
+  EXPECT_TRUE(bucket == "0s" || bucket.front() == '[') << bucket;
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const Event& e) { return e.category == "GetSize"; }),
+            1)
+      << "the facade's own events come in between";
+  EXPECT_TRUE(boxKinds_.empty());
+  EXPECT_EQ(log_.Starting(" Speed-Test Totally Take ").size(), 1u);
+  EXPECT_TRUE(log_.Has(" Download Totally Takes about " + bucket + " And Send To Server"));
+  EXPECT_TRUE(log_.Has(" UrlUsed: " + Https() + vendor_sim::kExtraInstallerPath));
+  EXPECT_TRUE(log_.Starting(" The Retry Frequency is: ").empty());
+  EXPECT_EQ(window->windowState().installStarted, true);
+  auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
+  EXPECT_EQ(bar->GetValue(), 80) << "the download's share of the bar";
+}
+
+TEST_F(InstallWorkerTest, SuccessAtTheThirdAttempt) {
+  auto window = Open();
+  vendor_sim::Fault fault;
+  fault.kind = vendor_sim::FaultKind::kStatus;
+  fault.status = 500;
+  fault.times = 2 * 5;  // two attempts, each asking the size five times
+  recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
+  RunAttempt(*window);
+
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
+  std::vector<Event> events = WorkerEvents();
+  EXPECT_EQ(Count(events, "3.Downloading...", "AutoRetry"), 2);
+  EXPECT_EQ(Count(events, "4.DownFinsh", "AutoRetry"), 1);
+  EXPECT_EQ(Count(events, "IsToolKit", "2"), 3);
+  EXPECT_EQ(log_.Starting(" The Retry Frequency is: "),
+            (std::vector<std::string>{" The Retry Frequency is: 0", " The Retry Frequency is: 1"}));
+  EXPECT_TRUE(log_.Has("Success\uFF0CThe Retry Frequency is: 2"));
+  EXPECT_TRUE(boxKinds_.empty());
+}
+
+struct FailureCase {
+  const char* name;
+  std::function<void(InstallWorkerTest&)> arrange;  // after Open()
+  int result;
+  EnumMsgType kind;
+};
+
+class FailingDownloads : public InstallWorkerTest,
+                         public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailingDownloads, FourAttemptsEndOnTheFailurePage) {
+  auto window = Open();
+  GetParam().arrange(*this);
+  RunAttempt(*window);
+
+  ExpectFailureEnding(*window, GetParam().result);
+  EXPECT_EQ(boxKinds_, std::vector<int>{GetParam().kind});
+  std::vector<Event> events = WorkerEvents();
+  EXPECT_EQ(Count(events, "3.Downloading...", "AutoRetry"), 3);
+  EXPECT_EQ(Count(events, "IsToolKit", "2"), 4);
+  EXPECT_EQ(Count(events, "4.DownFinsh", "AutoRetry"), 0);
+  EXPECT_EQ(log_.Starting(" The Retry Frequency is: "),
+            (std::vector<std::string>{" The Retry Frequency is: 0", " The Retry Frequency is: 1",
+                                      " The Retry Frequency is: 2", " The Retry Frequency is: 3"}));
+}
+
+void ExtraInstallerAnswers(InstallWorkerTest& t, int status) {
+  vendor_sim::Fault fault;
+  fault.kind = vendor_sim::FaultKind::kStatus;
+  fault.status = status;
+  t.recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FailingDownloads,
+    testing::Values(
+        FailureCase{"NotFound", [](InstallWorkerTest& t) { ExtraInstallerAnswers(t, 404); }, -1,
+                    MsgUrlFail},
+        FailureCase{"TargetCannotBeWritten",
+                    [](InstallWorkerTest& t) { WriteFile(t.InstallerPath() + L"/occupied", "x"); },
+                    -1, MsgUrlFail},
+        FailureCase{"NoNetwork", [](InstallWorkerTest& t) { t.network_->alive = false; }, -2,
+                    MsgInternetFail}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+// Installer URLs of the record that misbehave.
+struct BadUrlCase {
+  const char* name;
+  const char* path;
+  uint32_t stallGiveUpMs;
+  bool requestLimited;  // a CDN source allowed no request per task
+  int result;
+  EnumMsgType kind;
+};
+
+class BadInstallerUrls : public InstallWorkerTest,
+                         public testing::WithParamInterface<BadUrlCase> {};
+
+TEST_P(BadInstallerUrls, EndOnTheFailurePage) {
+  SetProductField("Extra_download_url", std::string("{https}") + GetParam().path);
+  worker_->limits.stallGiveUpMs = GetParam().stallGiveUpMs;
+  worker_->limits.stallReportMs = GetParam().stallGiveUpMs / 2;
+  if (GetParam().requestLimited) LimitRequestsOfHttpsSources();
+  auto window = Open();
+  RunAttempt(*window);
+
+  ExpectFailureEnding(*window, GetParam().result);
+  EXPECT_EQ(boxKinds_, std::vector<int>{GetParam().kind});
+  EXPECT_EQ(log_.Starting(" The Retry Frequency is: ").size(), 4u);
+  EXPECT_EQ(RequestLimitCounter(env()), GetParam().result == -4 ? L"1" : L"");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BadInstallerUrls,
+    testing::Values(BadUrlCase{"Stalls", WorkerFixture::kStallPath, WorkerFixture::kStallMs / 2,
+                               false, -3, MsgInternetTimeout},
+                    // Every range request of the stalling route is still open when the watcher
+                    // counts it, so each attempt ends with -4.
+                    BadUrlCase{"TooManyRequestsAndNoOtherSource", WorkerFixture::kStallPath, 30000,
+                               true, -4, MsgInternetTimeout},
+                    BadUrlCase{"RedirectsInALoop", WorkerFixture::kLoopPath, 30000, false, -1,
+                               MsgUrlFail}),
+    [](const testing::TestParamInfo<BadUrlCase>& info) { return info.param.name; });
+
+TEST_F(InstallWorkerTest, ADifferentFileIsHandedOverAndFailsItsDigest) {
+  SetProductField("Extra_download_url", std::string("{https}") + kOtherFilePath);
+  auto window = Open();
+  RunAttempt(*window);
+
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_EQ(handovers_[0].bytes.size(), 100000u);
+  EXPECT_EQ(handovers_[0].md5Check, 0) << "the digest check downstream refuses it";
+}
+
+TEST_F(InstallWorkerTest, RequestLimitSwitchesOnceToTheOtherSource) {
+  // The record's source fails with -4; the portal names the installer over plain
+  // HTTP, a second candidate.
+  SetProductField("Extra_download_url", std::string("{https}") + kStallPath);
+  SetProductField("Cnet_download_url", "{https}/portal/velmora.html");
+  SetPortalPage("<a data-dl-url='{http}/downloads/extra/screenrecorder_velmora.exe'>x</a>");
+  LimitRequestsOfHttpsSources();
+  auto window = Open();
+  RunAttempt(*window);
+
+  std::string other = Http() + vendor_sim::kExtraInstallerPath;
+  EXPECT_TRUE(log_.Has(" Use New Url: " + other));
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
+  std::vector<Event> events = WorkerEvents();
+  EXPECT_EQ(Count(events, "3.Downloading...", "First"), 2) << "once more for the new source";
+  EXPECT_EQ(Count(events, "IsToolKit", "2"), 5);
+  EXPECT_EQ(Count(events, "DownErrorCode", "error-4"), 0);
+  EXPECT_EQ(RequestLimitCounter(env()), L"") << "the switch succeeded";
+  EXPECT_TRUE(boxKinds_.empty());
+}
+
+TEST_F(InstallWorkerTest, PackageOnlyEndsAfterTheDownload) {
+  // No ".exe" at the end of the record's link: package-only mode, same bytes.
+  SetProductField("Extra_download_url",
+                  std::string("{https}") + vendor_sim::kExtraInstallerPath + "?package");
+  auto window = Open();
+  RunAttempt(*window);
+
+  EXPECT_TRUE(handovers_.empty()) << "nothing is verified or run";
+  std::wstring path =
+      platform::JoinPath(window->workingFolder(), L"screenrecorder_velmora_1.0.0.0.exe");
+  EXPECT_TRUE(FileBytes(path) == installerBytes_);
+  EXPECT_TRUE(log_.Has("APP DownloaderSucceed"));
+  std::vector<Event> events = WorkerEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().category, "DownloadTime") << "no event after the download time";
+  auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
+  EXPECT_EQ(bar->GetValue(), 100);
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_EQ(window->closePromptKind(), MsgFinish);
+  EXPECT_TRUE(window->FindControl(L"closebtn")->IsEnabled());
+}
+
+struct StaleCase {
+  const char* name;
+  std::string digestRecord;  // "{md5}" stands for the installer's digest in upper case
+  bool kept;
+};
+
+class StaleDigestRecord : public InstallWorkerTest,
+                          public testing::WithParamInterface<StaleCase> {};
+
+// The download fails (404) so that what the stale check left stays visible.
+TEST_P(StaleDigestRecord, DecidesWhetherThePartialDownloadStays) {
+  auto window = Open();
+  ExtraInstallerAnswers(*this, 404);
+  std::string record = GetParam().digestRecord;
+  if (size_t at = record.find("{md5}"); at != std::string::npos) {
+    std::string upper = installerMd5_;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    record.replace(at, 5, upper);
+  }
+  WriteFile(InstallerPath(), "partial");
+  WriteFile(InstallerPath() + L".xml", "<plan/>");
+  WriteFile(InstallerPath() + L".db", record);
+  RunAttempt(*window);
+
+  EXPECT_FALSE(env().files().Exists(InstallerPath() + L".db")) << "always removed";
+  EXPECT_EQ(env().files().Exists(InstallerPath()), GetParam().kept);
+  EXPECT_EQ(env().files().Exists(InstallerPath() + L".xml"), GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StaleDigestRecord,
+    testing::Values(StaleCase{"OtherVersion", "0.9.0.0###{md5}", false},
+                    StaleCase{"Garbled", "garbled line without separator", false},
+                    StaleCase{"OtherDigest", "1.0.0.0###0123456789abcdef0123456789abcdef", false},
+                    StaleCase{"MatchingInUpperCase", "1.0.0.0###{md5}", true}),
+    [](const testing::TestParamInfo<StaleCase>& info) { return info.param.name; });
+
+TEST_F(InstallWorkerTest, AResumeFileOfAnotherDownloadIsNotTrusted) {
+  WriteFile(InstallerPath(), std::string(300000, 'Z'));
+  WriteFile(InstallerPath() + L".xml",
+            "<root><url>http://elsewhere.example/other.exe</url><size>300000</size></root>");
+  auto window = Open();
+  RunAttempt(*window);
+
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
+}
+
+TEST_F(InstallWorkerTest, RamBackedTempFolderDownloadsIntoTheCacheFolder) {
+  ramFiles_->ramBacked = true;
+  auto window = Open();
+  RunAttempt(*window);
+
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_EQ(handovers_[0].installerPath,
+            Path("cache/screenrecorder_velmora/screenrecorder_velmora_1.0.0.0.exe"));
+  EXPECT_EQ(window->DownloadFolder(), Path("cache/screenrecorder_velmora"));
+}
+
+TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsQuietly) {
+  ramFiles_->ramBacked = true;
+  WriteFile(Path("cache"), "a file where the cache folder should be");
+  auto window = Open();
+  RunAttempt(*window);
+
+  std::vector<Event> events = WorkerEvents();
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back(), (Event{"DownloaderInfo00", "DownloaderFailed", "Unknown"}));
+  EXPECT_EQ(Count(events, "3.Downloading...", "First"), 0);
+  EXPECT_TRUE(boxKinds_.empty());
+  EXPECT_TRUE(handovers_.empty());
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 1) << "the running page stays";
+}
+
+TEST_F(InstallWorkerTest, CompanionInformationThatNeverArrivesCostsTenWaits) {
+  std::vector<uint32_t> sleeps;
+  worker_->sleepMs = [&sleeps](uint32_t ms) { sleeps.push_back(ms); };
+  auto window = Open();
+  {
+    platform::MutexLock lock(&window->windowState().companionMutex);
+    window->windowState().companionNames = {L"Companion A", L"Companion B"};
+  }
+  RunAttempt(*window);
+
+  EXPECT_EQ(sleeps, std::vector<uint32_t>(20, 1000));
+  EXPECT_EQ(
+      log_.Starting(" SubProgram no url: "),
+      (std::vector<std::string>{" SubProgram no url: 0/2, 0/3", " SubProgram no url: 0/2, 1/3",
+                                " SubProgram no url: 0/2, 2/3", " SubProgram no url: 1/2, 0/3",
+                                " SubProgram no url: 1/2, 1/3", " SubProgram no url: 1/2, 2/3"}));
+  std::vector<Event> events = WorkerEvents();
+  EXPECT_EQ(Count(events, "IsToolKit", "0"), 1);
+  EXPECT_EQ(Count(events, "IsToolKit", "1"), 6);
+  ASSERT_EQ(handovers_.size(), 1u) << "the product is installed without them";
+}
+
+TEST_F(InstallWorkerTest, ConfigurationFromTheFileClearsAnOlderDownloadFirst) {
+  recorder_.SetFault("/queryDownloader", vendor_sim::Answer(500, ""));
+  network_->alive = false;  // the file's hosts are not this stand-in's
+  auto window = Open();
+  WriteFile(InstallerPath(), "OLD partial bytes");
+  WriteFile(InstallerPath() + L".xml", "<plan/>");
+  RunAttempt(*window);
+
+  EXPECT_TRUE(log_.Has(" Configure Load From File, clearAppData Before Download! "));
+  EXPECT_NE(FileBytes(InstallerPath()).rfind("OLD", 0), 0u);
+  // The file's download host is not this stand-in: the download fails one way or another.
+  EXPECT_EQ(boxKinds_.size(), 1u);
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+}
+
+TEST_F(InstallWorkerTest, TryAgainAfterAFailureStartsANewWorker) {
+  auto window = Open();
+  vendor_sim::Fault fault;
+  fault.kind = vendor_sim::FaultKind::kStatus;
+  fault.status = 404;
+  fault.times = 4 * 5;  // four attempts, each asking the size five times
+  recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
+  RunAttempt(*window);
+  ASSERT_EQ(boxKinds_, std::vector<int>{MsgUrlFail});
+  ASSERT_TRUE(handovers_.empty());
+  events_.clear();
+
+  RunAttempt(*window, L"start_app");
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_EQ(handovers_[0].retryLabel, "Retry");
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
+  std::vector<Event> events = WorkerEvents();
+  EXPECT_EQ(Count(events, "3.Downloading...", "Retry"), 1);
+}
+
+}  // namespace
+}  // namespace window_test

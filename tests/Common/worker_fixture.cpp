@@ -1,0 +1,210 @@
+#include "worker_fixture.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "installer_service.h"
+#include "test_server.h"
+#include "ui/window_driver.h"
+#include "update_service.h"
+
+namespace window_test {
+namespace {
+
+constexpr auto kAttemptLimit = std::chrono::seconds(90);
+
+// Test bytes that differ at every offset modulo a prime, so a misplaced range shows.
+std::string PatternBytes(size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 31 + seed) % 251);
+  return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string JsonText(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The shipped product's entry as the stand-in builds it in.
+std::map<std::string, std::string> ProductEntry() {
+  return {
+      {"Downloader_id", "159"},
+      {"Software_id", "0"},
+      {"Site_id", "10"},
+      {"Downloader_type", "1"},
+      {"Software_name", "Velmora Screen Recorder"},
+      {"Software_version", "1.0.0.0"},
+      {"Process_name", "VelmoraScreenRecorder.exe"},
+      {"Download_url", "{cdn}/velmora/screenrecorder_velmora.exe"},
+      {"Extra_download_url", "{https}/downloads/extra/screenrecorder_velmora.exe"},
+      {"Md5", "{md5}"},
+      {"Filesize", "{size}"},
+  };
+}
+
+}  // namespace
+
+WorkerFixture::WorkerFixture()
+    : WindowFixture([this](platform::EnvParts& parts) {
+        parts.files = std::make_unique<SwitchableFiles>(*parts.files);
+        parts.network = std::make_unique<SwitchableNetwork>();
+        // Downloads measure stalls and request counts by the clock's ticks.
+        parts.clock = std::make_unique<platform::SystemClock>();
+      }),
+      worker_(std::make_shared<InstallWorkerServices>()) {
+  ramFiles_ = dynamic_cast<SwitchableFiles*>(&env().files());
+  files_ = ramFiles_;
+  network_ = dynamic_cast<SwitchableNetwork*>(&env().network());
+  installerBytes_ = PatternBytes(2 * 1048576 + 524288, 7);
+  installerFile_ = root_.path() + "/installer.bin";
+  WriteBytes(installerFile_, installerBytes_);
+  std::filesystem::create_directories(root_.path() + "/sim");
+  worker_->env = &env();
+  worker_->events = &events_;
+  worker_->system = &system_;
+  worker_->verifyAndRun = [this](InstallHandover& handover) { RecordHandover(handover); };
+}
+
+WorkerFixture::~WorkerFixture() {
+  if (sim_) sim_->Stop();
+}
+
+void WorkerFixture::ServeInstaller(const std::string& path) {
+  installerFile_ = path;
+  installerBytes_ = testing_support::ReadFileBytes(path);
+}
+
+void WorkerFixture::SetDownloader(const std::string& id, const std::string& jsonObject) {
+  downloaders_[id] = jsonObject;
+}
+
+void WorkerFixture::SetProductField(const std::string& name, const std::string& value) {
+  productFields_[name] = value;
+  std::map<std::string, std::string> entry = ProductEntry();
+  for (const auto& [key, text] : productFields_) entry[key] = text;
+  std::string object = "{";
+  for (const auto& [key, text] : entry) {
+    if (object.size() > 1) object += ",";
+    object += JsonText(key) + ":" + JsonText(text);
+  }
+  SetDownloader("159", object + "}");
+}
+
+void WorkerFixture::SetPortalPage(const std::string& html) { portal_ = html; }
+
+void WorkerFixture::StartSim() {
+  std::string data = "{\"downloaders\":{";
+  for (const auto& [id, object] : downloaders_) {
+    if (data.back() != '{') data += ",";
+    data += JsonText(id) + ":" + object;
+  }
+  data += "}";
+  if (!portal_.empty()) data += ",\"portal\":" + JsonText(portal_);
+  WriteBytes(root_.path() + "/sim/" + vendor_sim::kUpdateDataFile, data + "}");
+
+  vendor_sim::Options options;
+  options.dataDir = root_.path() + "/sim";
+  options.installerPath = installerFile_;
+  sim_ = std::make_unique<vendor_sim::Server>(options, recorder_);
+  vendor_sim::Installer installer;
+  std::string error;
+  ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
+  installerMd5_ = installer.md5;
+  vendor_sim::RegisterUpdateService(*sim_, recorder_, options, installer);
+  vendor_sim::RegisterInstallerService(*sim_, installer);
+  // Answers the size at once, and a range only after kStallMs without a byte.
+  sim_->Get(kStallPath, [this](const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "HEAD") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(kStallMs));
+      response.status = 503;
+      return;
+    }
+    response.set_content(installerBytes_, "application/octet-stream");
+  });
+  sim_->Get(kLoopPath, [](const httplib::Request&, httplib::Response& response) {
+    response.status = 302;
+    response.set_header("Location", kLoopPath);
+  });
+  auto other = std::make_shared<const std::string>(PatternBytes(100000, 99));
+  sim_->Get(kOtherFilePath, [other](const httplib::Request& request, httplib::Response& response) {
+    testserver::TestServer::ServeContent(request, response, other);
+  });
+  ASSERT_TRUE(sim_->Start(&error)) << error;
+}
+
+std::string WorkerFixture::Https() const { return sim_->HttpsBase(); }
+std::string WorkerFixture::Http() const { return sim_->HttpBase(); }
+
+std::unique_ptr<OwnedMainWnd> WorkerFixture::Open() {
+  StartSim();
+  MainWindowServices services = Services();
+  std::string port = std::to_string(sim_->HttpsPort());
+  services.hosts = UpdateHosts{"127.0.0.1:" + port, "localhost:" + port};
+  services.curl.caFile = sim_->CaFile();
+  services.curl.requestTimeoutMs = 10000;
+  services.curl.requestConnectTimeoutMs = 3000;
+  services.curl.rangeTimeoutMs = 10000;
+  services.system = &system_;
+  services.installWorker = worker_;
+  services.startInstallWorker = [](InstallUIMainWnd& window) { window.StartInstallThread(); };
+  std::unique_ptr<OwnedMainWnd> window = WindowFixture::Open(std::move(services));
+  window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
+  return window;
+}
+
+void WorkerFixture::RunAttempt(OwnedMainWnd& window, const wchar_t* control) {
+  WhenIdle([this] {
+    if (MessageBoxWnd* box = OpenBox()) {
+      boxKinds_.push_back(box->kind());
+      ui::WindowDriver(*box).Click(L"btn_yes");
+    }
+  });
+  ASSERT_TRUE(ui::WindowDriver(window).Click(control));
+  ASSERT_TRUE(window.InstallThreadRunning()) << "no worker started";
+  auto deadline = std::chrono::steady_clock::now() + kAttemptLimit;
+  while (window.InstallThreadRunning() && std::chrono::steady_clock::now() < deadline) {
+    if (!host().RunOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_FALSE(window.InstallThreadRunning()) << "the worker did not end";
+  host().RunUntilIdle();
+}
+
+std::wstring WorkerFixture::InstallerPath() const {
+  return Path("tmp/screenrecorder_velmora/screenrecorder_velmora_1.0.0.0.exe");
+}
+
+std::vector<Event> WorkerFixture::WorkerEvents() {
+  std::vector<Event> all = events_.events();
+  auto begin = std::find_if(all.begin(), all.end(),
+                            [](const Event& e) { return e.action == "BeginDownload001"; });
+  return std::vector<Event>(begin, all.end());
+}
+
+void WorkerFixture::RecordHandover(InstallHandover& handover) {
+  Handover kept;
+  kept.installerPath = handover.installerPath;
+  kept.retryLabel = handover.retryLabel;
+  kept.bytes = testing_support::ReadFileBytes(platform::ToNativePath(handover.installerPath));
+  CConfigure& config = handover.window->configure();
+  std::wstring md5;
+  std::wstring md5Extra;
+  {
+    platform::RecursiveMutexLock lock(&config.mutex);
+    md5 = config.Md5;
+    md5Extra = config.Md5_extra;
+  }
+  kept.md5Check = handover.download->checkMD5(handover.installerPath, md5, md5Extra, L"1.0.0.0");
+  handovers_.push_back(kept);
+}
+
+}  // namespace window_test

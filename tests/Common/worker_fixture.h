@@ -1,0 +1,109 @@
+// The install worker end to end on the headless window: the real main window and
+// worker, on the real clock, against the vendor stand-in on loopback (update service, installer
+// download paths and a few misbehaving installer routes of this fixture), with the
+// verification and run replaced by a recorder unless a test sets its own.
+//
+// Use: adjust `sim` (installer file, update data, faults) and `worker` (limits,
+// sleep, verifyAndRun) first, then Open() and RunAttempt(). Message boxes the
+// worker opens are answered with their yes button and their kinds recorded.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Common/install_worker.h"
+#include "recorder.h"
+#include "server.h"
+#include "support/log_capture.h"
+#include "window_fixture.h"
+
+namespace window_test {
+
+// A file system whose temp folder can be declared RAM-backed.
+class SwitchableFiles : public SpaceFileSystem {
+ public:
+  using SpaceFileSystem::SpaceFileSystem;
+  std::atomic<bool> ramBacked{false};
+  bool IsRamBacked(const std::wstring&) const override { return ramBacked; }
+};
+
+class SwitchableNetwork : public platform::NetworkProbe {
+ public:
+  std::atomic<bool> alive{true};
+  bool IsNetworkAlive(const std::string&) override { return alive; }
+};
+
+class FixedSystemProbe : public SystemProbe {
+ public:
+  std::atomic<bool> wow64{false};
+  bool isWow64() override { return wow64; }
+  bool hasLocalConfigFile() override { return false; }
+};
+
+// What the recorder kept of one hand-over to the verification and run.
+struct Handover {
+  std::wstring installerPath;
+  std::string retryLabel;
+  std::string bytes;  // the installer file when it was handed over
+  int md5Check = -1;  // the facade's checkMD5 against the record's digests
+};
+
+class WorkerFixture : public WindowFixture {
+ public:
+  // Paths of the fixture's own installer routes on the stand-in.
+  static constexpr const char kStallPath[] = "/stall/screenrecorder_velmora.exe";
+  static constexpr int kStallMs = 400;
+  static constexpr const char kLoopPath[] = "/loop/screenrecorder_velmora.exe";
+  static constexpr const char kOtherFilePath[] = "/other/screenrecorder_velmora.exe";
+
+  WorkerFixture();
+  ~WorkerFixture() override;
+
+  // Before Open(): the installer the stand-in serves (default: 2.5 MiB of test bytes)
+  // and entries of its update data file (JSON members of "downloaders"; texts may use
+  // {http}, {https}, {md5}, {size}).
+  void ServeInstaller(const std::string& path);
+  void SetDownloader(const std::string& id, const std::string& jsonObject);
+  // The shipped product's entry with the child `name` set to `value`.
+  void SetProductField(const std::string& name, const std::string& value);
+  void SetPortalPage(const std::string& html);
+
+  // Starts the stand-in, opens the window wired to it and types an install folder.
+  std::unique_ptr<OwnedMainWnd> Open();
+  // Clicks `control` and runs the window until the worker started by it has ended.
+  void RunAttempt(OwnedMainWnd& window, const wchar_t* control = L"install_btn");
+
+  // The stand-in's base addresses.
+  std::string Https() const;
+  std::string Http() const;
+  // Where the installer lands in install mode without a RAM-backed temp folder.
+  std::wstring InstallerPath() const;
+  // Events from the worker's first one ("BeginDownload001") on.
+  std::vector<Event> WorkerEvents();
+
+  vendor_sim::Recorder recorder_;
+  std::unique_ptr<vendor_sim::Server> sim_;
+  std::shared_ptr<InstallWorkerServices> worker_;
+  std::vector<Handover> handovers_;
+  std::vector<int> boxKinds_;
+  std::string installerBytes_;
+  std::string installerMd5_;  // lower-case hex, known once Open() started the stand-in
+  SwitchableFiles* ramFiles_;
+  SwitchableNetwork* network_;
+  FixedSystemProbe system_;
+  testing_support::LogCapture log_;
+
+ private:
+  void StartSim();
+  void RecordHandover(InstallHandover& handover);
+
+  std::string installerFile_;
+  std::map<std::string, std::string> downloaders_;
+  std::map<std::string, std::string> productFields_;
+  std::string portal_;
+};
+
+}  // namespace window_test
