@@ -46,7 +46,7 @@ TEST_F(UserLogCallsTest, UseTimeCountsWholeSecondsSinceCreation) {
   parts.registry = std::make_unique<platform::RegistryStore>(env.RootPath("registry"));
   parts.files = std::make_unique<platform::FileSystem>(
       platform::KnownFolders{env.RootPath("opt"), env.RootPath("tmp"), env.RootPath("Desktop"),
-                             env.RootPath("bin/velmora-downloader")});
+                             env.RootPath("bin/velmora-downloader"), env.RootPath("cache")});
   platform::Env timed(std::move(parts));
   telemetry::WebLog log(timed, ids_, Config());
   const char* guid = nullptr;
