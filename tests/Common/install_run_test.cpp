@@ -26,6 +26,7 @@
 #include "telemetry_services.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
+#include "worker_fixture.h"
 
 namespace window_test {
 namespace {
@@ -493,6 +494,97 @@ TEST_F(InstallRun, CompanionsRunOnlyWithAValidSignature) {
   EXPECT_TRUE(Visible(*window, L"finish_label"));
   EXPECT_TRUE(Reports().size() == 1u) << "the product's empty digest only";
 }
+
+// The whole flow: the real worker downloads the demo installer from the stand-in and
+// hands it to the verification and run.
+struct FlowCase {
+  const char* name;
+  const char* installer;
+  const char* md5;   // the service's digest; {md5} is the real one
+  const char* mode;  // VELMORA_SETUP_TEST
+  std::vector<std::string> reports;
+  std::vector<int> boxKinds;
+  bool installed;
+  bool leftRunning;
+};
+
+class InstallFlow : public WorkerFixture, public testing::WithParamInterface<FlowCase> {
+ protected:
+  InstallFlow() {
+    processes_->spawnForReal = true;
+    worker_->verifyAndRun = [this](InstallHandover& handover) {
+      InstallRunServices services;
+      services.env = &env();
+      services.events = &events_;
+      services.alertUrl = Https() + kAlertPath;
+      services.curl.caFile = sim_->CaFile();
+      services.timings = {5, 5, 20, *GetParam().mode ? 3 : 500};
+      RunInstallation(handover, services);
+    };
+  }
+  ~InstallFlow() override {
+    unsetenv("VELMORA_SETUP_TEST");
+    for (pid_t pid : ProcessesMentioning(root_.path())) kill(pid, SIGKILL);
+  }
+};
+
+TEST_P(InstallFlow, VerificationAndRunAfterTheDownload) {
+  const FlowCase& c = GetParam();
+  ServeInstaller(c.installer);
+  SetProductField("Md5", c.md5);
+  if (*c.mode) setenv("VELMORA_SETUP_TEST", c.mode, 1);
+  auto window = Open();
+  RunAttempt(*window);
+
+  std::vector<std::string> reports;
+  for (const vendor_sim::RecordedRequest& request : recorder_.To(kAlertPath)) {
+    reports.push_back(request.body);
+  }
+  EXPECT_EQ(reports, c.reports);
+  EXPECT_EQ(boxKinds_, c.boxKinds);
+  fs::path product =
+      fs::path(platform::ToNativePath(window->installFolder())) / "VelmoraScreenRecorder.exe";
+  EXPECT_EQ(fs::exists(product), c.installed);
+  EXPECT_EQ(Visible(*window, L"finish_label"), c.installed);
+  EXPECT_EQ(Visible(*window, L"text_fail_retry"), !c.installed);
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_EQ(ProcessesMentioning(root_.path()).empty(), !c.leftRunning);
+  std::vector<std::string> actions;
+  for (const Event& event : WorkerEvents()) actions.push_back(event.action);
+  auto count = [&actions](const char* action) {
+    return std::count(actions.begin(), actions.end(), action);
+  };
+  EXPECT_EQ(count("InstallFinish001"), c.installed ? 1 : 0);
+  EXPECT_EQ(count("BeginInstall001"), c.boxKinds == std::vector<int>{MsgMd5Fail} ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, InstallFlow,
+    testing::Values(FlowCase{"DigestDiffersSignatureValid",
+                             DL_DEMO_INSTALLER,
+                             "0123456789abcdef0123456789abcdef",
+                             "",
+                             {"pid=159&type=2&exception_code=MD5_Check_Fail_Cfg1"},
+                             {},
+                             true,
+                             false},
+                    FlowCase{"BadSignature",
+                             DL_DEMO_UNSIGNED_INSTALLER,
+                             "{md5}",
+                             "",
+                             {"pid=159&type=2&exception_code=Hash_Check_Fail_Cfg1"},
+                             {MsgMd5Fail},
+                             false,
+                             false},
+                    FlowCase{"InstallerHangs",
+                             DL_DEMO_INSTALLER,
+                             "{md5}",
+                             "hang",
+                             {},
+                             {MsgInstallTimeout},
+                             false,
+                             true}),
+    [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace window_test
