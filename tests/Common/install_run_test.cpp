@@ -23,6 +23,7 @@
 #include "recorder.h"
 #include "server.h"
 #include "support/log_capture.h"
+#include "support/setup_log.h"
 #include "telemetry_services.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
@@ -65,17 +66,6 @@ std::string Md5Of(const std::string& path) {
     hex += two;
   }
   return hex;
-}
-
-// The setup log's lines after their time stamps.
-std::vector<std::string> SetupLogLines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  for (std::string line; std::getline(in, line);) {
-    size_t text = line.find("   ");
-    lines.push_back(text == std::string::npos ? line : line.substr(text + 3));
-  }
-  return lines;
 }
 
 bool Has(const std::vector<std::string>& lines, const std::string& wanted) {
@@ -206,7 +196,7 @@ class InstallRun : public WindowFixture {
   std::vector<std::string> SetupLog() {
     for (const fs::directory_entry& entry : fs::directory_iterator(root_.path() + "/tmp")) {
       if (entry.path().filename().string().find("_Setup_") != std::string::npos) {
-        return SetupLogLines(entry.path());
+        return testing_support::SetupLogLines(entry.path());
       }
     }
     return {};
@@ -484,7 +474,7 @@ TEST_F(InstallRun, CompanionsRunOnlyWithAValidSignature) {
   EXPECT_TRUE(fs::exists(ProductIn(*window)));
   EXPECT_TRUE(fs::exists(folder / "Halvestrom Toolkit" / "VelmoraScreenRecorder.exe"));
   std::vector<std::string> companionLog =
-      SetupLogLines(platform::ToNativePath(good) + ".install.log");
+      testing_support::SetupLogLines(platform::ToNativePath(good) + ".install.log");
   EXPECT_TRUE(Has(companionLog, "Tracking id: null"));
   EXPECT_TRUE(Has(companionLog, "Language: en"));
   EXPECT_FALSE(fs::exists(folder / "Halvestrom Data Recovery"));

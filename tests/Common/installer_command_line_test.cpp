@@ -13,6 +13,7 @@
 
 #include "platform/paths.h"
 #include "platform/process.h"
+#include "support/setup_log.h"
 #include "support/test_env.h"
 
 namespace {
@@ -103,17 +104,6 @@ class InstallerRunTest : public ::testing::Test {
     return child->ExitCode();
   }
 
-  // The setup log's lines after their time stamps.
-  static std::vector<std::string> LogLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-      size_t text = line.find("   ");
-      lines.push_back(text == std::string::npos ? line : line.substr(text + 3));
-    }
-    return lines;
-  }
-
   static std::vector<std::string> ArgumentsIn(const std::vector<std::string>& lines) {
     std::vector<std::string> arguments;
     for (const std::string& line : lines) {
@@ -158,7 +148,7 @@ TEST_F(InstallerRunTest, InstallerReceivesExactlyTheFolderLanguageLogAndTracking
     ASSERT_EQ(Run(line), 0);
 
     std::string log = ToNativePath(input.tempFolder + input.setupLogName);
-    std::vector<std::string> lines = LogLines(log);
+    std::vector<std::string> lines = testing_support::SetupLogLines(log);
     std::vector<std::string> expected = {
         "/VERYSILENT", "/SP-",        "/NORESTART", "/DIR=" + dir_.path() + c.received,
         "/LANG=de",    "/LOG=" + log, "/sptrack",   c.trackingId.empty() ? "null" : c.trackingId};
@@ -187,7 +177,7 @@ TEST_F(InstallerRunTest, InstallerInheritsOnlyTheStandardStreams) {
   close(socketFd);
   close(logFd);
   EXPECT_EQ(code, 0);
-  EXPECT_TRUE(Has(LogLines(log), "Inherited descriptors: 0 1 2"));
+  EXPECT_TRUE(Has(testing_support::SetupLogLines(log), "Inherited descriptors: 0 1 2"));
 }
 
 TEST_F(InstallerRunTest, BadCommandLineEndsNonZeroWithALogLine) {
@@ -206,7 +196,7 @@ TEST_F(InstallerRunTest, BadCommandLineEndsNonZeroWithALogLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.problem);
     EXPECT_EQ(Run(L" /LOG=\"" + FromNativePath(log) + L"\"" + c.arguments), 2);
-    EXPECT_TRUE(Has(LogLines(log), "Bad command line: " + c.problem));
+    EXPECT_TRUE(Has(testing_support::SetupLogLines(log), "Bad command line: " + c.problem));
   }
   EXPECT_FALSE(fs::exists(dir_.path() + "/product"));
 }
