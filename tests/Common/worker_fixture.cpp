@@ -156,7 +156,10 @@ std::unique_ptr<OwnedMainWnd> WorkerFixture::Open() {
   services.curl.rangeTimeoutMs = 10000;
   services.system = &system_;
   services.installWorker = worker_;
-  services.startInstallWorker = [](InstallUIMainWnd& window) { window.StartInstallThread(); };
+  services.startInstallWorker = [this](InstallUIMainWnd& window) {
+    ++workersStarted_;
+    window.StartInstallThread();
+  };
   std::unique_ptr<OwnedMainWnd> window = WindowFixture::Open(std::move(services));
   window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
   return window;
@@ -169,8 +172,9 @@ void WorkerFixture::RunAttempt(OwnedMainWnd& window, const wchar_t* control) {
       ui::WindowDriver(*box).Click(L"btn_yes");
     }
   });
+  int startedBefore = workersStarted_;
   ASSERT_TRUE(ui::WindowDriver(window).Click(control));
-  ASSERT_TRUE(window.InstallThreadRunning()) << "no worker started";
+  ASSERT_EQ(workersStarted_, startedBefore + 1) << "no worker started";
   auto deadline = std::chrono::steady_clock::now() + kAttemptLimit;
   while (window.InstallThreadRunning() && std::chrono::steady_clock::now() < deadline) {
     if (!host().RunOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));

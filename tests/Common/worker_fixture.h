@@ -89,6 +89,8 @@ class WorkerFixture : public WindowFixture {
   std::shared_ptr<InstallWorkerServices> worker_;
   std::vector<Handover> handovers_;
   std::vector<int> boxKinds_;
+  // Workers the window started (a fast one may have ended before the click returns).
+  int workersStarted_ = 0;
   std::string installerBytes_;
   std::string installerMd5_;  // lower-case hex, known once Open() started the stand-in
   SwitchableFiles* ramFiles_;
