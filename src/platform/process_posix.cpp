@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/curl_handle.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -353,18 +354,8 @@ std::vector<std::wstring> SystemProcesses::RunningExecutableNames() {
 }
 
 std::wstring FileUri(const std::wstring& path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::wstring uri = L"file://";
-  for (unsigned char c : ToNativePath(path)) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 c == '/' || c == '.' || c == '_' || c == '~' || c == '-';
-    if (plain) {
-      uri.push_back(c);
-    } else {
-      uri += {L'%', static_cast<wchar_t>(kHex[c >> 4]), static_cast<wchar_t>(kHex[c & 15])};
-    }
-  }
-  return uri;
+  const std::string escaped = PercentEscape(ToNativePath(path), "/");
+  return L"file://" + std::wstring(escaped.begin(), escaped.end());
 }
 
 }  // namespace platform

@@ -1,46 +1,26 @@
 #include "telemetry/url_encoding.h"
 
+#include <algorithm>
 #include <cctype>
-#include <cstring>
+
+#include "platform/curl_handle.h"
 
 namespace telemetry {
-namespace {
-
-void AppendEscaped(std::string* out, unsigned char byte, const char* digits) {
-  *out += '%';
-  *out += digits[byte >> 4];
-  *out += digits[byte & 0x0F];
-}
-
-bool IsAsciiAlnum(unsigned char byte) { return byte < 0x80 && std::isalnum(byte); }
-
-}  // namespace
 
 std::string percentEncodeGa4(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char byte : text) {
-    if (IsAsciiAlnum(byte) || (byte != '\0' && std::strchr("-_.!~&=*'()", byte))) {
-      out += static_cast<char>(byte);
-    } else {
-      AppendEscaped(&out, byte, "0123456789abcdef");
-    }
+  std::string out = platform::PercentEscape(text, "!&=*'()");
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (out[i] != '%') continue;
+    out[i + 1] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i + 1])));
+    out[i + 2] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i + 2])));
+    i += 2;
   }
   return out;
 }
 
 std::string formEncode(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char byte : text) {
-    if (IsAsciiAlnum(byte) || (byte != '\0' && std::strchr("-_.~", byte))) {
-      out += static_cast<char>(byte);
-    } else if (byte == ' ') {
-      out += '+';
-    } else {
-      AppendEscaped(&out, byte, "0123456789ABCDEF");
-    }
-  }
+  std::string out = platform::PercentEscape(text, " ");
+  std::replace(out.begin(), out.end(), ' ', '+');
   return out;
 }
 

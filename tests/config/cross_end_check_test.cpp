@@ -52,12 +52,6 @@ TEST(CrossEndId, StatusIsTheNumberBeforeTheFirstCommaAfterTheMarker) {
   for (const auto& [body, status] : cases) EXPECT_EQ(CrossEndStatus(body), status) << body;
 }
 
-TEST(CrossEndId, PercentEscapeLeavesOnlyUnreservedCharacters) {
-  EXPECT_EQ(PercentEscape("abc-XYZ_0.9~"), "abc-XYZ_0.9~");
-  EXPECT_EQ(PercentEscape("a&b=c d#e?%/"), "a%26b%3Dc%20d%23e%3F%25%2F");
-  EXPECT_EQ(PercentEscape("\xC3\xA9"), "%C3%A9");
-}
-
 TEST_F(CrossEndTest, ValidIdKeepsTheSwitch) {
   EXPECT_TRUE(Verify(L"screenrecorder_velmora_abc123.exe"));
   vendor_sim::RecordedRequest request = sim_.OnlyRequest(kCheckPath);

@@ -1,6 +1,6 @@
 #include "curl_fetch.h"
 
-#include <memory>
+#include "platform/curl_handle.h"
 
 namespace e2e_test {
 namespace {
@@ -10,15 +10,11 @@ size_t Append(char* data, size_t size, size_t count, void* body) {
   return size * count;
 }
 
-struct CurlFree {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-
 }  // namespace
 
 Fetched Fetch(const std::string& url, const FetchOptions& options) {
   Fetched fetched;
-  std::unique_ptr<CURL, CurlFree> curl(curl_easy_init());
+  platform::CurlHandle curl = platform::NewCurlHandle();
   if (!curl) return fetched;
   CURL* handle = curl.get();
   curl_easy_setopt(handle, CURLOPT_URL, url.c_str());

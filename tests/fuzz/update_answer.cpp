@@ -13,6 +13,7 @@
 #include "engine/update_service_address.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"
+#include "platform/curl_handle.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ void CheckAddresses(const std::string& idBytes, const std::string& fileName) {
   }
   std::optional<std::wstring> id = CrossEndIdFromFileName(platform::FromUtf8(fileName));
   if (!id) return;
-  std::string escaped = PercentEscape(platform::ToUtf8(*id));
+  std::string escaped = platform::PercentEscape(platform::ToUtf8(*id));
   FUZZ_CHECK(escaped.find_first_of("&?#=/ ") == std::string::npos);
   std::string address = MakeCrossEndCheckAddress(kHosts, false, ids[2], escaped);
   FUZZ_CHECK(address.size() <= kAddressMax);

@@ -4,6 +4,7 @@
 
 #include "engine/libcurl_tool.h"
 #include "platform/code_page.h"
+#include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 
@@ -12,11 +13,6 @@ namespace {
 constexpr uint32_t kStartDelayMs = 1000;
 constexpr const char kStatusMarker[] = "\"status\":";
 constexpr long kValidStatus = 200;
-
-bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~';
-}
 
 std::wstring FileNameOf(const std::wstring& path) {
   size_t separator = path.rfind(platform::kPathSeparator);
@@ -33,7 +29,7 @@ void AskService(CConfigure& config, InstallWindowState& window, const std::wstri
   }
   std::string address =
       MakeCrossEndCheckAddress(services.hosts, services.system->hasLocalConfigFile(), siteId,
-                               PercentEscape(platform::ToAnsi(id)));
+                               platform::PercentEscape(platform::ToAnsi(id)));
   std::string body;
   CURLcode result;
   {
@@ -56,21 +52,6 @@ std::optional<std::wstring> CrossEndIdFromFileName(const std::wstring& fileName)
     return std::nullopt;
   }
   return fileName.substr(underscore + 1, dot - underscore - 1);
-}
-
-std::string PercentEscape(const std::string& text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string escaped;
-  for (unsigned char c : text) {
-    if (IsUnreserved(c)) {
-      escaped += static_cast<char>(c);
-    } else {
-      escaped += '%';
-      escaped += kHex[c >> 4];
-      escaped += kHex[c & 0xF];
-    }
-  }
-  return escaped;
 }
 
 std::optional<long> CrossEndStatus(const std::string& body) {

@@ -19,9 +19,6 @@
 // is missing or the last "." comes before the last "_".
 std::optional<std::wstring> CrossEndIdFromFileName(const std::wstring& fileName);
 
-// Every byte other than the unreserved characters of RFC 3986 as "%XX".
-std::string PercentEscape(const std::string& text);
-
 // The number after the first "\"status\":" of the answer, up to the first "," after
 // it, read like strtol; nothing when the marker or the comma is missing.
 std::optional<long> CrossEndStatus(const std::string& body);
