@@ -7,6 +7,7 @@
 // packets arrived, so a constant delay never reorders a flow.
 #include <arpa/inet.h>
 #include <errno.h>
+#include <getopt.h>
 #include <libnetfilter_queue/libnetfilter_queue.h>
 #include <linux/netfilter.h>
 #include <poll.h>
@@ -16,6 +17,8 @@
 #include <string.h>
 #include <sys/socket.h>
 #include <time.h>
+
+#include "cli/usage.h"
 
 #define RING 1048576
 
@@ -53,12 +56,14 @@ static void release_due(struct nfq_q_handle* qh) {
 }
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    fprintf(stderr, "usage: nfq_delay QUEUE_NUM DELAY_MS\n");
-    return 2;
+  static const struct option options[] = {{"help", no_argument, NULL, 'h'}, {NULL, 0, NULL, 0}};
+  const char* usage = "usage: nfq_delay QUEUE_NUM DELAY_MS\n";
+  for (int opt; (opt = getopt_long(argc, argv, "", options, NULL)) != -1;) {
+    return AnswerUsage(usage, opt == 'h');
   }
-  int queue = atoi(argv[1]);
-  delay_us = (int64_t)(atof(argv[2]) * 1000);
+  if (argc - optind != 2) return AnswerUsage(usage, 0);
+  int queue = atoi(argv[optind]);
+  delay_us = (int64_t)(atof(argv[optind + 1]) * 1000);
   struct nfq_handle* h = nfq_open();
   if (!h) return perror("nfq_open"), 1;
   nfq_unbind_pf(h, AF_INET);

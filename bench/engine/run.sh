@@ -58,7 +58,7 @@ if [ -z "$dlfetch" ]; then
   cmake --build "$build/cmake" --target dlfetch -j2 >/dev/null
   dlfetch=$build/cmake/bin/dlfetch
 fi
-gcc -O2 -Wall -o "$build/nfq_delay" "$here/nfq_delay.c" -lnetfilter_queue -lnfnetlink
+gcc -O2 -Wall -I "$here/../../tools" -o "$build/nfq_delay" "$here/nfq_delay.c" -lnetfilter_queue -lnfnetlink
 
 # --- files of random data ---------------------------------------------------------
 declare -A bytes=([small]=1048577 [medium]=104857600 [large]=1073741824)

@@ -22,6 +22,8 @@
 
 #include <cstdio>
 
+#include "cli/usage.h"
+
 namespace {
 
 constexpr int kTimeoutMs = 20000;
@@ -82,13 +84,9 @@ int main(int argc, char** argv) {
   const char* kUsage = "usage: exec-to-paint PROGRAM [ARGUMENT...]\n";
   // "+": the program's own arguments are not ours to parse.
   for (int opt; (opt = getopt_long(argc, argv, "+", kOptions, nullptr)) != -1;) {
-    std::fputs(kUsage, opt == 'h' ? stdout : stderr);
-    return opt == 'h' ? 0 : 2;
+    return AnswerUsage(kUsage, opt == 'h');
   }
-  if (optind >= argc) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (optind >= argc) return AnswerUsage(kUsage, false);
   argv += optind - 1;  // argv[1] is the program from here on
   Display* display = XOpenDisplay(nullptr);
   int damageEvent = 0, damageError = 0;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <vector>
 
+#include "cli/usage.h"
 #include "platform/env.h"
 #include "ui/gtk_host.h"
 #include "ui/headless_host.h"
@@ -54,13 +55,9 @@ int main(int argc, char** argv) {
   static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};
   const char* usage = "usage: first-paint-bench [iterations]\n";
   for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
-    std::fputs(usage, opt == 'h' ? stdout : stderr);
-    return opt == 'h' ? 0 : 2;
+    return AnswerUsage(usage, opt == 'h');
   }
-  if (argc - optind > 1) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
+  if (argc - optind > 1) return AnswerUsage(usage, false);
   int iterations = optind < argc ? std::max(1, atoi(argv[optind])) : 20;
   platform::Env& env = platform::Env::Default();
   platform::SystemClock systemClock;

@@ -25,6 +25,7 @@
 #include "Common/flow/system_info_probe.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/slide_show.h"
+#include "cli/usage.h"
 #include "platform/env.h"
 #include "ui/gtk_host.h"
 #include "ui/window_driver.h"
@@ -142,14 +143,10 @@ int main(int argc, char** argv) {
     } else if (opt == 'H') {
       hold = true;
     } else {
-      std::fputs(usage, opt == 'h' ? stdout : stderr);
-      return opt == 'h' ? 0 : 2;
+      return AnswerUsage(usage, opt == 'h');
     }
   }
-  if (optind != argc) {
-    std::fputs(usage, stderr);
-    return 2;
-  }
+  if (optind != argc) return AnswerUsage(usage, false);
   platform::Env& env = platform::Env::Default();
   std::unique_ptr<ui::GtkHost> host = ui::GtkHost::Create(env);
   if (!host) {

@@ -19,6 +19,7 @@
 #include "Common/flow/download_info_query.h"
 #include "Common/flow/source_choice.h"
 #include "Common/flow/system_info_probe.h"
+#include "cli/usage.h"
 #include "engine/CConfigure.h"
 #include "engine/configure_file_labels.h"
 #include "engine/download_task_manager.h"
@@ -153,16 +154,8 @@ void PrintRemoteSize(const EngineContext& context, const std::wstring& url,
 
 int main(int argc, char** argv) {
   DoctorOptions options;
-  switch (ParseArguments(argc, argv, &options)) {
-    case Parsed::kHelp:
-      std::cout << kUsage;
-      return 0;
-    case Parsed::kUsageError:
-      std::cerr << kUsage;
-      return 2;
-    case Parsed::kRun:
-      break;
-  }
+  const Parsed parsed = ParseArguments(argc, argv, &options);
+  if (parsed != Parsed::kRun) return AnswerUsage(kUsage, parsed == Parsed::kHelp);
   platform::Env& env = platform::Env::Default();
   std::unique_ptr<ConfigureFileLabels> labels = ConfigureFileLabels::FromSkin(env.resources());
   if (!labels) {

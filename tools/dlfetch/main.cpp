@@ -1,4 +1,4 @@
-// dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH
+// dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH | dlfetch --help
 //
 // Downloads URL to PATH with the installer's download engine, as a vendor would to
 // test a source: progress on standard output, the engine's result at the end
@@ -9,6 +9,7 @@
 // trusted for HTTPS instead of the system's. SIGINT and SIGTERM stop the download
 // (running transfers end, the resume file is saved), print the result and exit 130
 // or 143; a second one ends the program at once.
+#include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,9 +17,9 @@
 #include <cctype>
 #include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
+#include "cli/usage.h"
 #include "engine/CConfigure.h"
 #include "engine/download_impl.h"
 #include "platform/diag_log.h"
@@ -42,6 +43,7 @@ struct Options {
   std::string ca;
   std::string url;
   std::string path;
+  bool help = false;
 };
 
 std::atomic<CDownLoadImpl*> g_facade{nullptr};
@@ -71,29 +73,37 @@ bool NormaliseDigest(std::string* digest) {
   return true;
 }
 
-int Usage() {
-  fprintf(stderr, "usage: dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH\n");
-  return 2;
-}
+constexpr char kUsage[] = "usage: dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH\n";
 
+// False on a command line to refuse; --help sets `help` and stops there.
 bool Parse(int argc, char** argv, Options* o) {
-  int i = 1;
-  for (; i < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
-    if (i + 1 >= argc) return false;
-    if (strcmp(argv[i], "--md5") == 0) {
-      o->md5 = argv[i + 1];
-    } else if (strcmp(argv[i], "--log") == 0) {
-      o->log = argv[i + 1];
-    } else if (strcmp(argv[i], "--ca") == 0) {
-      o->ca = argv[i + 1];
-    } else {
-      return false;
+  static const option kOptions[] = {{"md5", required_argument, nullptr, 'm'},
+                                    {"log", required_argument, nullptr, 'l'},
+                                    {"ca", required_argument, nullptr, 'c'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {}};
+  for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
+    switch (opt) {
+      case 'm':
+        o->md5 = optarg;
+        break;
+      case 'l':
+        o->log = optarg;
+        break;
+      case 'c':
+        o->ca = optarg;
+        break;
+      case 'h':
+        o->help = true;
+        return true;
+      default:
+        return false;
     }
   }
-  if (argc - i != 2) return false;
+  if (argc - optind != 2) return false;
   if (!o->md5.empty() && !NormaliseDigest(&o->md5)) return false;
-  o->url = argv[i];
-  o->path = argv[i + 1];
+  o->url = argv[optind];
+  o->path = argv[optind + 1];
   return !o->url.empty() && !o->path.empty();
 }
 
@@ -116,7 +126,7 @@ void ConfigureLog(const std::string& file) {
 int main(int argc, char** argv) {
   setlocale(LC_ALL, "");
   Options options;
-  if (!Parse(argc, argv, &options)) return Usage();
+  if (!Parse(argc, argv, &options) || options.help) return AnswerUsage(kUsage, options.help);
   ConfigureLog(options.log);
 
   LogTracker tracker;

@@ -19,6 +19,7 @@
 
 #include "Common/alient_wnd.h"
 #include "Common/flow/language_table.h"
+#include "cli/usage.h"
 #include "platform/code_page.h"
 #include "ui/gtk_host.h"
 
@@ -45,6 +46,7 @@ struct Options {
   int adminFlag = 1;
   int languageIndex = 0;
   std::string program;
+  bool help = false;
 };
 
 bool ParseNumber(const char* text, int low, int high, int* value) {
@@ -55,13 +57,19 @@ bool ParseNumber(const char* text, int low, int high, int* value) {
   return true;
 }
 
+// False on a command line to refuse; --help sets `help` and stops there.
 bool ParseOptions(int argc, char** argv, Options* options) {
   const option longOptions[] = {{"duration", required_argument, nullptr, 'd'},
                                 {"admin", required_argument, nullptr, 'a'},
                                 {"language", required_argument, nullptr, 'l'},
+                                {"help", no_argument, nullptr, 'h'},
                                 {nullptr, 0, nullptr, 0}};
   int c;
   while ((c = getopt_long(argc, argv, "", longOptions, nullptr)) != -1) {
+    if (c == 'h') {
+      options->help = true;
+      return true;
+    }
     bool good =
         (c == 'd' && ParseNumber(optarg, 1, 3600, &options->duration)) ||
         (c == 'a' && ParseNumber(optarg, 0, 1, &options->adminFlag)) ||
@@ -78,9 +86,8 @@ bool ParseOptions(int argc, char** argv, Options* options) {
 int main(int argc, char** argv) {
   std::setlocale(LC_ALL, "");
   Options options;
-  if (!ParseOptions(argc, argv, &options)) {
-    std::cerr << kUsage;
-    return 2;
+  if (!ParseOptions(argc, argv, &options) || options.help) {
+    return AnswerUsage(kUsage, options.help);
   }
   platform::Env& env = platform::Env::Default();
   std::unique_ptr<ui::GtkHost> host = ui::GtkHost::Create(env);

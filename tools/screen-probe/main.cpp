@@ -1,6 +1,7 @@
 // screen-probe: reads what an X display ($DISPLAY) shows, for scripts that drive real windows.
 //
 //   screen-probe shot OUT.png             the whole screen as a PNG
+//   screen-probe --help                   the usage
 //   screen-probe find RRGGBB X Y W H [T]  prints "x y", the centre of the pixels of that colour
 //                                         (each channel within T, default 0) inside the
 //                                         rectangle (screen coordinates)
@@ -10,11 +11,14 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <cairo-xlib.h>
+#include <getopt.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include "cli/usage.h"
 
 namespace {
 
@@ -56,8 +60,7 @@ int Find(Display* display, char** args, int count) {
       !ParseNumber(args[2], 10, &y) || !ParseNumber(args[3], 10, &w) ||
       !ParseNumber(args[4], 10, &h) || w <= 0 || h <= 0 ||
       (count == 6 && !ParseNumber(args[5], 10, &tolerance))) {
-    std::fputs(kUsage, stderr);
-    return 2;
+    return AnswerUsage(kUsage, false);
   }
   XImage* image =
       XGetImage(display, DefaultRootWindow(display), static_cast<int>(x), static_cast<int>(y),
@@ -85,12 +88,16 @@ int Find(Display* display, char** args, int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  static const option kOptions[] = {{"help", no_argument, nullptr, 'h'}, {}};
+  // "+": options end at the command, so a negative coordinate stays an argument.
+  for (int opt; (opt = getopt_long(argc, argv, "+", kOptions, nullptr)) != -1;) {
+    return AnswerUsage(kUsage, opt == 'h');
+  }
+  argc -= optind - 1;
+  argv += optind - 1;  // argv[1] is the command from here on
   const bool shot = argc == 3 && std::strcmp(argv[1], "shot") == 0;
   const bool find = (argc == 7 || argc == 8) && std::strcmp(argv[1], "find") == 0;
-  if (!shot && !find) {
-    std::fputs(kUsage, stderr);
-    return 2;
-  }
+  if (!shot && !find) return AnswerUsage(kUsage, false);
   Display* display = XOpenDisplay(nullptr);
   if (!display) {
     std::fputs("screen-probe: no display\n", stderr);

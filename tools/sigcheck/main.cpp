@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/usage.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
 #include "platform/paths.h"
@@ -16,11 +17,6 @@
 namespace {
 
 constexpr char kUsage[] = "usage: sigcheck [--ca FILE] FILE\n";
-
-int Usage() {
-  std::fputs(kUsage, stderr);
-  return 2;
-}
 
 }  // namespace
 
@@ -31,17 +27,13 @@ int main(int argc, char** argv) {
   std::string caFile, file;
   bool haveCa = false;
   for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
-    if (opt == 'h') {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (opt != 'c' || haveCa) return Usage();
+    if (opt == 'h') return AnswerUsage(kUsage, true);
+    if (opt != 'c' || haveCa) return AnswerUsage(kUsage, false);
     caFile = optarg;
     haveCa = true;
   }
-  if (optind + 1 != argc || argv[optind][0] == '\0') return Usage();
+  if (optind + 1 != argc || argv[optind][0] == '\0') return AnswerUsage(kUsage, false);
   file = argv[optind];
-  if (file.empty()) return Usage();
   std::unique_ptr<trust::SignatureVerifier> verifier;
   if (haveCa) {
     std::unique_ptr<trust::TrustAnchors> anchors = trust::TrustAnchors::Load(caFile);

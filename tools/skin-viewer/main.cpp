@@ -6,6 +6,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "cli/usage.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
 #include "platform/paths.h"
@@ -89,13 +90,10 @@ int main(int argc, char** argv) {
   viewer::Options options;
   std::string error;
   if (!viewer::ParseOptions(argc, argv, &options, &error)) {
-    std::cerr << "skin-viewer: " << error << "\n" << viewer::kUsage;
-    return 2;
+    std::cerr << "skin-viewer: " << error << "\n";
+    return AnswerUsage(viewer::kUsage, false);
   }
-  if (options.help) {
-    std::cout << viewer::kUsage;
-    return 0;
-  }
+  if (options.help) return AnswerUsage(viewer::kUsage, true);
   platform::Env& env = platform::Env::Default();
   std::string archiveBytes;
   bool failed = false;

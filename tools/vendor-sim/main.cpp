@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "cli/usage.h"
 #include "control.h"
 #include "installer_service.h"
 #include "options.h"
@@ -37,13 +38,10 @@ int main(int argc, char** argv) {
   vendor_sim::Options options;
   std::string error;
   if (!vendor_sim::ParseOptions(argc, argv, &options, &error)) {
-    std::fprintf(stderr, "vendor-sim: %s\n%s", error.c_str(), vendor_sim::kUsage);
-    return 2;
+    std::fprintf(stderr, "vendor-sim: %s\n", error.c_str());
+    return AnswerUsage(vendor_sim::kUsage, false);
   }
-  if (options.help) {
-    std::fputs(vendor_sim::kUsage, stdout);
-    return 0;
-  }
+  if (options.help) return AnswerUsage(vendor_sim::kUsage, true);
   // Block the stop signals before any thread starts, so only sigwait sees them.
   sigset_t stopSignals;
   sigemptyset(&stopSignals);

@@ -1,0 +1,66 @@
+// Every tool and benchmark program, run as a real process without a display: --help
+// prints its usage on standard output and exits 0; an unknown option prints the
+// usage on standard error and exits 2.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "support/test_env.h"
+
+namespace {
+
+struct ProgramRun {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string ReadAll(FILE* file) {
+  std::string text;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, file)) > 0;) text.append(buffer, got);
+  return text;
+}
+
+// `program` of the build's bin/ with `argument`; standard error goes through a file.
+ProgramRun RunProgram(const std::string& program, const std::string& argument) {
+  ProgramRun run;
+  FILE* err = std::tmpfile();
+  if (!err) return run;
+  std::string command = "env -u DISPLAY '" + testing_support::BinaryDir() + "/bin/" + program +
+                        "' " + argument + " 2>/dev/fd/" + std::to_string(fileno(err));
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe) {
+    run.out = ReadAll(pipe);
+    int status = pclose(pipe);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::rewind(err);
+  run.err = ReadAll(err);
+  std::fclose(err);
+  return run;
+}
+
+TEST(CommandLine, HelpIsAnsweredOnStandardOutputAndUnknownOptionsRefusedWithStatus2) {
+  const char* const kPrograms[] = {
+      "dlfetch",           "dl-doctor",        "sigcheck",       "vendor-sim",
+      "skin-viewer",       "overlay-preview",  "screen-probe",   "exec-to-paint",
+      "first-paint-bench", "slide-show-bench", "minimal-window",
+  };
+  for (const std::string program : kPrograms) {
+    const std::string usage = "usage: " + program;
+    ProgramRun help = RunProgram(program, "--help");
+    EXPECT_EQ(help.exitCode, 0) << program;
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << program << ": " << help.out;
+    EXPECT_EQ(help.err, "") << program;
+
+    ProgramRun bogus = RunProgram(program, "--bogus");
+    EXPECT_EQ(bogus.exitCode, 2) << program;
+    EXPECT_NE(bogus.err.find(usage), std::string::npos) << program << ": " << bogus.err;
+    EXPECT_EQ(bogus.out, "") << program;
+  }
+}
+
+}  // namespace
