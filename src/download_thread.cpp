@@ -11,7 +11,7 @@ constexpr uint32_t kLongestRestMs = 1000;
 
 }  // namespace
 
-CDownloadThread::CDownloadThread(std::timed_mutex& writeLock, platform::PositionedFile* file,
+CDownloadThread::CDownloadThread(platform::TimedMutex& writeLock, platform::PositionedFile* file,
                                  CurlSettings curl)
     : CThread(writeLock), file_(file), curl_(std::move(curl)) {}
 
@@ -82,7 +82,7 @@ size_t CDownloadThread::writeBlock(const char* data, size_t bytes) {
   const int64_t wanted = std::min(received, lastByte() - cursor_ + 1);
   size_t written = 0;
   {
-    std::lock_guard<std::timed_mutex> lock(writeLock());
+    platform::TimedMutexLock lock(&writeLock());
     if (wanted > 0) {
       int64_t n = file_->WriteAt(data, static_cast<size_t>(wanted), cursor_);
       written = n > 0 ? static_cast<size_t>(n) : 0;

@@ -18,7 +18,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "engine/download_task.h"
 #include "engine/libcurl_tool.h"
@@ -27,7 +26,8 @@
 
 class CDownloadThread : public CThread {
  public:
-  CDownloadThread(std::timed_mutex& writeLock, platform::PositionedFile* file, CurlSettings curl);
+  CDownloadThread(platform::TimedMutex& writeLock, platform::PositionedFile* file,
+                  CurlSettings curl);
   ~CDownloadThread() override;
 
   int run() override;
@@ -45,7 +45,7 @@ class CDownloadThread : public CThread {
   // that is still incomplete.
   void settleAttempt(bool transferFailed, bool complete);
 
-  platform::PositionedFile* file_;
+  platform::PositionedFile* const file_ PT_GUARDED_BY(writeLock());
   CurlSettings curl_;
   std::unique_ptr<CLibcurlTool> tool_;  // kept while its attempts go well
   // State of the current attempt, touched only on this worker's thread.

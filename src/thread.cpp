@@ -2,7 +2,7 @@
 
 #include <limits>
 
-CThread::CThread(std::timed_mutex& writeLock) : writeLock_(writeLock) {}
+CThread::CThread(platform::TimedMutex& writeLock) : writeLock_(writeLock) {}
 
 CThread::~CThread() {
   requestExit();

@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 #include "engine/task.h"
@@ -24,7 +23,7 @@ enum ThreadState : int32_t {
 
 class CThread {
  public:
-  explicit CThread(std::timed_mutex& writeLock);
+  explicit CThread(platform::TimedMutex& writeLock);
   virtual ~CThread();
   CThread(const CThread&) = delete;
   CThread& operator=(const CThread&) = delete;
@@ -47,7 +46,7 @@ class CThread {
 
  protected:
   Task* task() const { return task_; }
-  std::timed_mutex& writeLock() const { return writeLock_; }
+  platform::TimedMutex& writeLock() const RETURN_CAPABILITY(writeLock_) { return writeLock_; }
   // Pauses the running task for `ms` milliseconds, less when asked to end.
   void rest(uint32_t ms) { wake_.Wait(ms); }
 
@@ -56,7 +55,7 @@ class CThread {
 
   std::atomic<int32_t> state_{ThreadIdle};
   Task* task_ = nullptr;  // written before the state is set to ThreadRun
-  std::timed_mutex& writeLock_;
+  platform::TimedMutex& writeLock_;
   platform::AutoResetEvent wake_;
   platform::AutoResetEvent* idleSignal_ = nullptr;
   std::thread thread_;

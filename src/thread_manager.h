@@ -37,7 +37,7 @@ class CThreadManager {
   bool hasIdleThreads() const { return !idle_.empty(); }
 
  protected:
-  std::timed_mutex& writeLock() const { return writeLock_; }
+  platform::TimedMutex& writeLock() const { return writeLock_; }
   // Starts `worker` and appends it to the idle list.
   void addWorker(std::unique_ptr<CThread> worker);
   // Ends every worker and waits for them; for destructors of derived pools that
@@ -45,7 +45,7 @@ class CThreadManager {
   void endWorkers();
 
  private:
-  std::timed_mutex& writeLock_;
+  platform::TimedMutex& writeLock_;
   platform::AutoResetEvent finished_;
   std::vector<std::unique_ptr<CThread>> idle_;
   std::vector<std::unique_ptr<CThread>> busy_;

@@ -6,14 +6,14 @@
 
 namespace platform {
 
-std::timed_mutex& NamedMutex(const std::string& name) {
+TimedMutex& NamedMutex(const std::string& name) {
   // Deliberately never destroyed: threads may still hold these mutexes while the
   // process exits.
   static std::mutex* registryLock = new std::mutex;
-  static auto* registry = new std::map<std::string, std::unique_ptr<std::timed_mutex>>;
+  static auto* registry = new std::map<std::string, std::unique_ptr<TimedMutex>>;
   std::lock_guard<std::mutex> lock(*registryLock);
-  std::unique_ptr<std::timed_mutex>& entry = (*registry)[name];
-  if (!entry) entry = std::make_unique<std::timed_mutex>();
+  std::unique_ptr<TimedMutex>& entry = (*registry)[name];
+  if (!entry) entry = std::make_unique<TimedMutex>();
   return *entry;
 }
 

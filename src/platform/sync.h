@@ -1,10 +1,10 @@
 // Synchronisation objects with the semantics of the named Windows objects the
 // program uses inside one process.
 //
-// NamedMutex("mutex_for_downloadthread") returns the same timed mutex for the same
-// name for the life of the process (a process-wide registry; entries are never
-// freed). AutoResetEvent releases one waiter per Set and resets itself.
-// Both are thread-safe.
+// NamedMutex("mutex_for_downloadthread") returns the same timed mutex (annotated,
+// platform/mutex.h) for the same name for the life of the process (a process-wide registry; entries
+// are never freed). AutoResetEvent releases one waiter per Set and resets itself. Both are
+// thread-safe.
 #pragma once
 
 #include <condition_variable>
@@ -12,9 +12,11 @@
 #include <mutex>
 #include <string>
 
+#include "platform/mutex.h"
+
 namespace platform {
 
-std::timed_mutex& NamedMutex(const std::string& name);
+TimedMutex& NamedMutex(const std::string& name);
 
 class AutoResetEvent {
  public:

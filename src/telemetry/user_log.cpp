@@ -45,8 +45,8 @@ class UserLogCore {
 
   // Appends a copy unless the lock stays taken longer than the wait.
   void Enqueue(UserLogEvent event) {
-    std::unique_lock<std::timed_mutex> lock(queueLock_, std::defer_lock);
-    if (!TryLock(lock)) return;
+    if (!TryLockQueue()) return;
+    platform::TimedMutexLock lock(&queueLock_, std::adopt_lock);
     queue_.push_back(std::move(event));
     queued_.fetch_add(1);
   }
@@ -114,13 +114,13 @@ class UserLogCore {
 
   // A system-clock deadline makes the wait a pthread_mutex_timedlock, which the
   // thread sanitizer understands (the steady-clock form it does not intercept).
-  bool TryLock(std::unique_lock<std::timed_mutex>& lock) {
-    return lock.try_lock_until(std::chrono::system_clock::now() + lockWait_);
+  bool TryLockQueue() TRY_ACQUIRE(true, queueLock_) {
+    return queueLock_.try_lock_until(std::chrono::system_clock::now() + lockWait_);
   }
 
   bool TakeHead(UserLogEvent* event) {
-    std::unique_lock<std::timed_mutex> lock(queueLock_, std::defer_lock);
-    if (!TryLock(lock)) return false;
+    if (!TryLockQueue()) return false;
+    platform::TimedMutexLock lock(&queueLock_, std::adopt_lock);
     *event = std::move(queue_.front());
     queue_.pop_front();
     queued_.fetch_sub(1);
@@ -136,8 +136,8 @@ class UserLogCore {
   }
 
   IWebLog* const service_;
-  std::timed_mutex& queueLock_;
-  std::deque<UserLogEvent> queue_;  // guarded by queueLock_
+  platform::TimedMutex& queueLock_;
+  std::deque<UserLogEvent> queue_ GUARDED_BY(queueLock_);
   std::atomic<size_t> queued_{0};
   const std::string uaPropertyId_;
   const std::string ga4MeasurementId_;

@@ -13,19 +13,19 @@ using platform::AutoResetEvent;
 using platform::NamedMutex;
 
 TEST(NamedMutexTest, OneMutexPerNameForTheWholeProcess) {
-  std::vector<std::timed_mutex*> found(8);
+  std::vector<platform::TimedMutex*> found(8);
   std::vector<std::thread> threads;
   for (size_t i = 0; i < found.size(); ++i) {
     threads.emplace_back([&found, i] { found[i] = &NamedMutex("mutex_for_downloadthread"); });
   }
   for (std::thread& t : threads) t.join();
-  EXPECT_EQ(std::set<std::timed_mutex*>(found.begin(), found.end()).size(), 1u);
+  EXPECT_EQ(std::set<platform::TimedMutex*>(found.begin(), found.end()).size(), 1u);
   EXPECT_NE(found[0], &NamedMutex("UserLogMutex"));
 }
 
 TEST(NamedMutexTest, TimedWaitGivesUpWhileAnotherThreadHoldsIt) {
-  std::timed_mutex& mutex = NamedMutex("sync_test_held");
-  std::lock_guard<std::timed_mutex> held(mutex);
+  platform::TimedMutex& mutex = NamedMutex("sync_test_held");
+  platform::TimedMutexLock held(&mutex);
   bool acquired = true;
   std::thread other(
       [&] { acquired = NamedMutex("sync_test_held").try_lock_for(std::chrono::milliseconds(20)); });

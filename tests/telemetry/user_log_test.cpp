@@ -87,7 +87,7 @@ TEST(UserLogTest, EventIsDroppedWhenTheLockStaysTakenPast200Ms) {
   FakeWebLog fake;
   UserLog log(Facts(), Over(&fake), TestOptions("UserLogTest.Drop"));
   ASSERT_TRUE(fake.WaitForHits(1));
-  std::timed_mutex& lock = platform::NamedMutex("UserLogTest.Drop");
+  platform::TimedMutex& lock = platform::NamedMutex("UserLogTest.Drop");
   lock.lock();
   EXPECT_EQ(log.Track("Download", "dropped", "", false), 0);
   lock.unlock();
