@@ -80,8 +80,17 @@ bool TestServer::Start() {
   if (!server_->is_valid()) return false;
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) return false;
-  thread_ = std::thread([this] { server_->listen_after_bind(); });
-  return true;
+  listening_ = true;
+  thread_ = std::thread([this] {
+    server_->listen_after_bind();
+    listening_ = false;
+  });
+  // The library ignores stop() until its loop runs, which would leave Stop() joining
+  // a thread that accepts for ever: wait for the loop (or its early end).
+  while (listening_ && !server_->is_running()) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return listening_;
 }
 
 void TestServer::Stop() {

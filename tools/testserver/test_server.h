@@ -126,6 +126,7 @@ class TestServer {
   int port_ = 0;
   std::thread thread_;
   std::atomic<bool> stopping_{false};
+  std::atomic<bool> listening_{false};  // the server thread has not left its loop
   mutable std::mutex mutex_;
   std::map<std::string, Entry> entries_;
   std::vector<RequestRecord> requests_;
