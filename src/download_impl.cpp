@@ -55,7 +55,9 @@ bool ToNarrow(const std::wstring& wide, std::string* narrow) {
 
 CDownLoadImpl::CDownLoadImpl(const EngineContext& context, platform::NetworkProbe& probe,
                              DownloadLimits limits)
-    : context_(context), probe_(probe), limits_(limits) {}
+    : context_(context), probe_(probe), limits_(limits) {
+  context_.curl.cancelled = &cancelled_;
+}
 
 void CDownLoadImpl::report(int64_t downloaded, int64_t total) {
   if (receiver_) receiver_->ReportProgress(downloaded, total);

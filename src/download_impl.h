@@ -36,8 +36,10 @@ class CDownLoadImpl {
   CDownLoadImpl(const EngineContext& context, platform::NetworkProbe& probe,
                 DownloadLimits limits = DownloadLimits());
 
-  // Ends a running SuperDownloadFile as a give-up does (result -1); callable from
-  // any thread and from a signal handler. Later calls end at once.
+  // Ends a running SuperDownloadFile as a give-up does (result -1): the running
+  // size request and range transfers end within about a second and no further
+  // attempt starts. Callable from any thread and from a signal handler. Later calls
+  // end at once.
   void cancel() { cancelled_ = true; }
   // Who hears about progress (downloaded, total); null for nobody.
   void setProgressReceiver(DownloadProgressReceiver* receiver) { receiver_ = receiver; }

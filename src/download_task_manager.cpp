@@ -188,7 +188,7 @@ std::unique_ptr<DownloadTask> CDownloadTaskManager::newTask(int32_t id, int64_t 
 errorcode CDownloadTaskManager::generateDownloadTask(const std::string& action) {
   std::vector<std::string> record;
   int64_t size = 0;
-  for (int attempt = 0; attempt < kSizeAttempts; ++attempt) {
+  for (int attempt = 0; attempt < kSizeAttempts && !cancelled(); ++attempt) {
     CURLcode code = CURLE_OK;
     size = getContentLength(&code);
     if (size > 0) {
@@ -196,7 +196,7 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& action) 
       break;
     }
     record.push_back("error:" + std::to_string(static_cast<int>(code)));
-    context_.env.clock().SleepMs(kSizeRetryWaitMs);
+    if (!cancelled()) context_.env.clock().SleepMs(kSizeRetryWaitMs);
   }
   while (record.size() < kSizeAttempts) record.push_back("Null");
   if (!action.empty()) {
@@ -204,6 +204,11 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& action) 
     for (size_t i = 1; i < record.size(); ++i) label += "/" + record[i];
     context_.events.TrackEvent("GetSize", action, label, false);
     LOG(INFO) << " GetSize: " << action << ", " << label;
+  }
+  if (size <= 0 && cancelled()) {
+    LOG(INFO) << " [Error]: "
+              << "Size request cancelled";
+    return errGetSizeFailed;
   }
   if (size <= 0) {
     LOG(INFO) << " [Error]: "

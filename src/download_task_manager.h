@@ -11,7 +11,9 @@
 // remote file changed: the size answer's validator (ETag, else Last-Modified) is
 // kept in the resume file and compared on load. A size answer that cannot be right
 // (negative, unreadable, beyond kMaxContentLength) counts as no answer, and an
-// https address is never followed to another scheme.
+// https address is never followed to another scheme. Once the cancellation flag of
+// the context's CurlSettings is set, the running size request ends and no further
+// attempt is made.
 //
 // Threads: built on the owner's thread, then driven by the controller thread; the
 // workers write only the atomic fields of the tasks they hold.
@@ -77,6 +79,7 @@ class CDownloadTaskManager : public CTaskManager {
   std::vector<const DownloadTask*> downloadTasks() const;
 
  private:
+  bool cancelled() const { return context_.curl.cancelled && context_.curl.cancelled->load(); }
   std::unique_ptr<DownloadTask> newTask(int32_t id, int64_t start, int64_t end) const;
   void printPlan(tinyxml2::XMLPrinter* printer) const;
 

@@ -28,6 +28,11 @@ size_t AppendPostResponse(char* data, size_t size, size_t count, void* userdata)
   return count;
 }
 
+// libcurl progress callback: a non-zero answer ends the transfer.
+int EndWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+}
+
 // Leading decimal digits after optional blanks, as a 64-bit number; 0 when none.
 int64_t LeadingNumber(const char* text) { return std::strtoll(text, nullptr, 10); }
 
@@ -92,9 +97,17 @@ CURLcode CLibcurlTool::setVerification(CURL* handle, const std::string& caFile) 
   return rc;
 }
 
+void CLibcurlTool::setCancellation(CURL* handle) const {
+  if (!settings_.cancelled) return;
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &EndWhenCancelled);
+  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, settings_.cancelled);
+}
+
 CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from, int64_t to,
                                            int64_t total, CDownloadThread* worker) {
   if (!handle_) return CURLE_FAILED_INIT;
+  if (isCancelled()) return CURLE_ABORTED_BY_CALLBACK;
   std::string range = std::to_string(from) + "-" + std::to_string(to);
   LOG(INFO) << " Request Range: (" << worker->task()->TaskId << ", "
             << static_cast<int32_t>(to - from) << ") " << range;
@@ -115,6 +128,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.rangeTimeoutMs);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.rangeConnectTimeoutMs);
+  setCancellation(h);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc == CURLE_OK) {
     rc = curl_easy_perform(h);
@@ -130,6 +144,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
 CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, std::string* out,
                                        long* responseCode, bool logErrors) {
   if (!handle_) return CURLE_FAILED_INIT;
+  if (isCancelled()) return CURLE_ABORTED_BY_CALLBACK;
   CURL* h = handle_;
   SetCommonOptions(h, url);
   curl_easy_setopt(h, CURLOPT_NOBODY, headOnly ? 1L : 0L);
@@ -140,6 +155,7 @@ CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, st
   curl_easy_setopt(h, CURLOPT_WRITEDATA, out);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.requestTimeoutMs);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.requestConnectTimeoutMs);
+  setCancellation(h);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc != CURLE_OK) {
     if (logErrors) figureError(rc);

@@ -12,6 +12,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,9 @@ struct CurlSettings {
   long requestConnectTimeoutMs = 10000;
   long postTimeoutMs = 10000;
   long postConnectTimeoutMs = 8000;
+  // When set: once it reads true, a running download or header request ends
+  // (CURLE_ABORTED_BY_CALLBACK, within about a second) and none starts. Not owned.
+  const std::atomic<bool>* cancelled = nullptr;
 };
 
 // What the header lines of one range transfer announced. The header callback fills
@@ -93,6 +97,9 @@ class CLibcurlTool {
  private:
   // Peer and host verification with the CA file; the result of the first option.
   CURLcode setVerification(CURL* handle, const std::string& caFile);
+  // Lets settings_.cancelled end the transfer of `handle`.
+  void setCancellation(CURL* handle) const;
+  bool isCancelled() const { return settings_.cancelled && settings_.cancelled->load(); }
   CURLcode performInMemory(const std::string& url, bool headOnly, std::string* out,
                            long* responseCode, bool logErrors);
 

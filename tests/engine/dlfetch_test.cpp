@@ -160,6 +160,24 @@ TEST_F(DlfetchTest, StopSignalsEndTheDownloadAndKeepItsPlan) {
   }
 }
 
+// Ctrl-C while the size request waits for an answer (30 s time-out, five attempts)
+// ends that request and the program at once, with no further attempt.
+TEST_F(DlfetchTest, StopSignalCutsAWaitingSizeRequestShort) {
+  Behaviour mute;
+  mute.stallFirstRequests = 100;
+  server_->AddFile("/f.bin", std::string(MiB, 'm'), mute);
+  Child child({server_->Url("/f.bin"), Path("f.bin")}, Path("out.txt"));
+  ASSERT_TRUE(child.started());
+  for (int waited = 0; waited < 2000 && server_->CountRequests("HEAD", "/f.bin") == 0; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  child.Signal(SIGINT);
+  EXPECT_EQ(130, child.Wait(20));
+  EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("result: -1"));
+  EXPECT_EQ(1, server_->CountRequests("HEAD", "/f.bin"));
+  EXPECT_FALSE(std::filesystem::exists(Path("f.bin")));
+}
+
 TEST(DlfetchTls, TrustsTheAuthorityItIsGiven) {
   testing_support::TempDir dir;
   LoopbackServer server(true);

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
 #include "engine/CConfigure.h"
 #include "engine_test_support.h"
@@ -181,6 +185,55 @@ TEST_P(FacadeTest, FailingCdnSourceIsGivenUpByRequestCount) {
   // The same source under a URL that is not a CDN's runs on until the stall time-out.
   server_->AddFile("/plain.bin", std::string(MiB + 9, 'c'), failing);
   EXPECT_EQ(-3, Download("/plain.bin", "plain.bin"));
+}
+
+// A cancel ends the request that waits for its answer and makes no further
+// attempt: the leftover check's size request (the leftover stays as it was), the
+// plan's, and range transfers. Every time-out is far beyond the wait for the result.
+TEST_P(FacadeTest, CancelCutsWaitingRequestsShort) {
+  Behaviour muteSize;
+  muteSize.stallFirstRequests = 100;
+  Behaviour muteRanges;
+  muteRanges.stallAfterBytes = 0;
+  const struct {
+    const char* name;
+    Behaviour behaviour;
+    bool leftover;
+    const char* awaited;  // the method of the request that waits
+    int requests;         // requests of that method in all
+  } cases[] = {{"plan", muteSize, false, "HEAD", 1},
+               {"leftover", muteSize, true, "HEAD", 1},
+               {"ranges", muteRanges, false, "GET", 3}};
+  EngineContext patient{env_.env(), tracker_, TestCurlSettings()};
+  patient.curl.requestTimeoutMs = 120000;
+  patient.curl.rangeTimeoutMs = 120000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string urlPath = std::string("/") + c.name + ".bin";
+    const std::string name = std::string(c.name) + ".bin";
+    server_->AddFile(urlPath, std::string(3 * MiB, 'm'), c.behaviour);
+    if (c.leftover) std::ofstream(Path(name), std::ios::binary) << "old bytes";
+    CDownLoadImpl facade(patient, probe_, ShortLimits());
+    std::future<int> result = std::async(
+        std::launch::async, [&] { return facade.SuperDownloadFile(Url(urlPath), WPath(name)); });
+    for (int waited = 0; waited < 2000 && server_->CountRequests(c.awaited, urlPath) < c.requests;
+         ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    facade.cancel();
+    if (result.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      ADD_FAILURE() << "the waiting requests were not cut short";
+      server_->Stop();  // releases the stalled answers, so that the download ends
+    }
+    EXPECT_EQ(-1, result.get());
+    EXPECT_EQ(c.requests, server_->CountRequests(c.awaited, urlPath));
+    EXPECT_EQ(1, server_->CountRequests("HEAD", urlPath));
+    if (c.leftover) {
+      EXPECT_EQ("old bytes", ReadFileBytes(Path(name)));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(Path(name)));
+    }
+  }
 }
 
 TEST_P(FacadeTest, NoNetworkEndsTheDownload) {

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "engine_test_support.h"
+#include "platform/clock.h"
 #include "support/test_env.h"
 
 namespace enginetest {
@@ -25,6 +28,22 @@ class StillClock : public platform::Clock {
   platform::LocalTime Now() override { return {}; }
   void SleepMs(uint32_t ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
   std::atomic<uint32_t> ticks{5000};
+};
+
+// The system's clock, counting how often its ticks are read: the controller reads
+// them once per pass, so the count is the number of its wake-ups.
+class CountingClock : public platform::Clock {
+ public:
+  uint32_t TickCount() override {
+    ++reads;
+    return system_.TickCount();
+  }
+  platform::LocalTime Now() override { return system_.Now(); }
+  void SleepMs(uint32_t ms) override { system_.SleepMs(ms); }
+  std::atomic<int> reads{0};
+
+ private:
+  platform::SystemClock system_;
 };
 
 class DownloaderTest : public ::testing::TestWithParam<bool> {
@@ -189,6 +208,39 @@ TEST(DownloaderRecord, UpdatesCountTimeOnlyWhenTheTickMoves) {
   EXPECT_DOUBLE_EQ(0.33, info.percent);
   d.updateDownloadInfo();
   EXPECT_EQ(40, d.downloadInfo().downloadTime);
+}
+
+// While every worker waits for bytes that do not come, the controller rests on its
+// workers: over a quiet second it wakes only for its bounded wait (about every
+// 20 ms, so the progress record stays fresh), not once a millisecond.
+TEST(DownloaderRest, ControllerWakesRarelyWhileItsWorkersWait) {
+  LoopbackServer server(false);
+  Behaviour mute;
+  mute.stallAfterBytes = 0;
+  server->AddFile("/f.bin", std::string(12 * MiB, 'q'), mute);
+  testing_support::TempDir dir;
+  platform::EnvParts parts = platform::Env::SystemParts();
+  auto clock = std::make_unique<CountingClock>();
+  CountingClock* ticks = clock.get();
+  parts.clock = std::move(clock);
+  platform::Env env(std::move(parts));
+  RecordingTracker tracker;
+  EngineContext context{env, tracker, TestCurlSettings()};
+  CDownloader d(context, server->Url("/f.bin"), dir.path() + "/f.bin", dir.path() + "/f.xml", 10);
+  ASSERT_EQ(errSuccess, d.downloadInit(""));
+  d.start();
+  for (int i = 0; i < 2000 && server->CountRequests("GET", "/f.bin") < 10; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(10, server->CountRequests("GET", "/f.bin"));
+  ticks->reads = 0;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const int wakes = ticks->reads;
+  server->Stop();  // the waiting transfers end
+  d.stop();
+  d.wait();
+  EXPECT_GE(wakes, 10) << "the controller's wait is bounded";
+  EXPECT_LE(wakes, 100) << "the controller rests while nothing happens";
 }
 
 }  // namespace
