@@ -4,14 +4,23 @@
 # tc tbf, round-trip delay from nfq_delay on an NFQUEUE since this kernel has no
 # netem). Needs root. Installs its Debian packages when missing.
 #
-#   bench/engine/run.sh [--runs N] [--cells "RTT:MBIT ..."] [--sizes "small medium large"]
-#                       [--plan "RTT:MBIT=SIZES;..."] [--out FILE.csv]
+#   bench/engine/run.sh [--runs N] [--cells "RTT:MBIT[:https] ..."] [--sizes "small medium large"]
+#                       [--plan "CELL=SIZES;..."] [--clients "..."] [--out FILE.csv]
+#                       [--kills N --kill-runs R]
 #
-# A cell is a round trip in ms and a bandwidth in Mbit/s (0 = unlimited). --plan
-# gives the sizes per cell (e.g. "0:0=small medium large;50:20=small"); without it
-# every cell runs every size. Each client runs --runs times per size, the order of the
-# clients alternating between forward and reverse. Every downloaded file's MD5 is
-# checked. Results go to a CSV; summarize.py turns it into the README table.
+# A cell is a round trip in ms and a bandwidth in Mbit/s (0 = unlimited), served over
+# http unless it ends in ":https". --plan gives the sizes per cell (e.g.
+# "0:0=small medium large;50:20=small"); without it every cell runs every size. Each
+# client runs --runs times per size, the order of the clients alternating between
+# forward and reverse. Every downloaded file's MD5 is checked. Results go to a CSV;
+# summarize.py turns it into the README table. DLFETCH_BASE=<path> adds the client
+# "dlfetch-base", a second dlfetch build to compare with.
+#
+# --kills N: after the cells, R times (--kill-runs, default 1): dlfetch downloads the
+# "kill" file (32 MiB + 4321 bytes) at 1 MiB/s, is SIGKILLed N times, each run at a
+# random moment between 0.2 and 2.8 s after its start, then runs to the end; the file
+# is checked and the bytes nginx sent for the whole sequence are summed (into
+# FILE-kills.csv).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -21,6 +30,8 @@ sizes="small medium large"
 plan=""
 out="$root/build/bench-engine/results.csv"
 clients="dlfetch aria2c axel curl-ka curl-close curl-single"
+kills=0
+kill_runs=1
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -29,6 +40,8 @@ while [ $# -gt 0 ]; do
     --plan) plan=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
     --clients) clients=$2; shift 2 ;;
+    --kills) kills=$2; shift 2 ;;
+    --kill-runs) kill_runs=$2; shift 2 ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -36,6 +49,7 @@ done
 
 ns=dlbench
 port=8080
+tls_port=8443
 work=${BENCH_WORK:-/var/tmp/dl-bench}
 build=$root/build/bench-engine
 mkdir -p "$work/www" "$work/out" "$build" "$(dirname "$out")"
@@ -61,15 +75,22 @@ fi
 gcc -O2 -Wall -I "$here/../../tools" -o "$build/nfq_delay" "$here/nfq_delay.c" -lnetfilter_queue -lnfnetlink
 
 # --- files of random data ---------------------------------------------------------
-declare -A bytes=([small]=1048577 [medium]=104857600 [large]=1073741824)
+declare -A bytes=([small]=1048577 [medium]=104857600 [large]=1073741824 [kill]=33558753)
 declare -A digest
-for s in small medium large; do
+for s in small medium large kill; do
   f=$work/www/$s.bin
   if [ ! -f "$f" ] || [ "$(stat -c %s "$f")" -ne "${bytes[$s]}" ]; then
     head -c "${bytes[$s]}" /dev/urandom > "$f"
   fi
   digest[$s]=$(md5sum < "$f" | cut -d' ' -f1)
 done
+
+# --- a certificate for 127.0.0.1, trusted by the clients of https cells ----------------
+ca=$work/cert.pem
+if [ ! -f "$ca" ]; then
+  openssl req -x509 -newkey rsa:2048 -nodes -days 30 -subj /CN=127.0.0.1 \
+    -addext subjectAltName=IP:127.0.0.1 -keyout "$work/key.pem" -out "$ca" 2>/dev/null
+fi
 
 # --- namespace, nginx -------------------------------------------------------------
 delay_pid=""
@@ -98,6 +119,9 @@ http {
   keepalive_timeout 65;
   server {
     listen 127.0.0.1:$port;
+    listen 127.0.0.1:$tls_port ssl;
+    ssl_certificate $ca;
+    ssl_certificate_key $work/key.pem;
     root $work/www;
   }
 }
@@ -124,7 +148,10 @@ set_cell() {  # <rtt ms> <mbit>
   fi
 }
 
-url() { echo "http://127.0.0.1:$port/$1.bin"; }
+scheme=http
+url() {
+  if [ "$scheme" = https ]; then echo "https://127.0.0.1:$tls_port/$1.bin"; else echo "http://127.0.0.1:$port/$1.bin"; fi
+}
 
 # curl's parallel mode over the same 1 MiB ranges our engine asks for.
 curl_config() {  # <size name> <extra header or empty>
@@ -137,6 +164,7 @@ curl_config() {  # <size name> <extra header or empty>
     echo "range = \"$start-$end\""
     echo "output = \"$work/out/part.$(printf %06d $k)\""
     [ -n "$header" ] && echo "header = \"$header\""
+    [ "$scheme" = https ] && echo "cacert = \"$ca\""
     k=$((k + 1))
   done
 }
@@ -144,16 +172,23 @@ curl_config() {  # <size name> <extra header or empty>
 run_client() {  # <client> <size name>  -> path of the downloaded file
   local c=$1 s=$2 target=$work/out/$2.bin
   rm -rf "$work/out" && mkdir -p "$work/out"
+  local tls=()
   case $c in
-    dlfetch) cmd=("$dlfetch" "$(url "$s")" "$target") ;;
-    aria2c) cmd=(aria2c -x10 -s10 -k1M --file-allocation=none -q --allow-overwrite=true
-                 --auto-file-renaming=false -d "$work/out" -o "$s.bin" "$(url "$s")") ;;
+    dlfetch | dlfetch-base)
+      [ "$scheme" = https ] && tls=(--ca "$ca")
+      local program=$dlfetch
+      [ "$c" = dlfetch-base ] && program=$DLFETCH_BASE
+      cmd=("$program" "${tls[@]}" "$(url "$s")" "$target") ;;
+    aria2c) [ "$scheme" = https ] && tls=(--ca-certificate="$ca")
+            cmd=(aria2c -x10 -s10 -k1M --file-allocation=none -q --allow-overwrite=true
+                 "${tls[@]}" --auto-file-renaming=false -d "$work/out" -o "$s.bin" "$(url "$s")") ;;
     axel) cmd=(axel -n 10 -q -o "$target" "$(url "$s")") ;;
     curl-ka) curl_config "$s" "" > "$work/curl.cfg"
              cmd=(curl -s --parallel --parallel-immediate --parallel-max 10 -K "$work/curl.cfg") ;;
     curl-close) curl_config "$s" "Connection: close" > "$work/curl.cfg"
                 cmd=(curl -s --parallel --parallel-immediate --parallel-max 10 -K "$work/curl.cfg") ;;
-    curl-single) cmd=(curl -s -o "$target" "$(url "$s")") ;;
+    curl-single) [ "$scheme" = https ] && tls=(--cacert "$ca")
+                 cmd=(curl -s "${tls[@]}" -o "$target" "$(url "$s")") ;;
   esac
   ip netns exec $ns /usr/bin/time -f "%e %U %S %M" -o "$work/time.txt" "${cmd[@]}" >/dev/null 2>&1 || true
   if [ "$c" = curl-ka ] || [ "$c" = curl-close ]; then
@@ -161,13 +196,14 @@ run_client() {  # <client> <size name>  -> path of the downloaded file
   fi
 }
 
-echo "cell_rtt,cell_mbit,size,bytes,client,run,wall,user,sys,rss_kb,requests,connections,ok" > "$out"
+echo "cell_rtt,cell_mbit,size,bytes,client,run,wall,user,sys,rss_kb,requests,connections,ok,scheme" > "$out"
 sizes_for() {  # <cell>
   if [ -z "$plan" ]; then echo "$sizes"; return; fi
   echo "$plan" | tr ';' '\n' | awk -F= -v c="$1" '$1 == c { print $2 }'
 }
 for cell in $cells; do
-  rtt=${cell%%:*}; mbit=${cell##*:}
+  IFS=: read -r rtt mbit scheme <<< "$cell"
+  scheme=${scheme:-http}
   set_cell "$rtt" "$mbit"
   for s in $(sizes_for "$cell"); do
     for ((r = 1; r <= runs; r++)); do
@@ -183,9 +219,44 @@ for cell in $cells; do
         connections=$(echo "$lines" | awk '{print $1}' | sort -u | grep -c . || true)
         got=$(md5sum < "$work/out/$s.bin" 2>/dev/null | cut -d' ' -f1 || true)
         ok=$([ "$got" = "${digest[$s]}" ] && echo 1 || echo 0)
-        echo "$rtt,$mbit,$s,${bytes[$s]},$c,$r,$wall,$user,$sys,$rss,$requests,$connections,$ok" | tee -a "$out"
+        echo "$rtt,$mbit,$s,${bytes[$s]},$c,$r,$wall,$user,$sys,$rss,$requests,$connections,$ok,$scheme" | tee -a "$out"
       done
     done
   done
 done
-python3 "$here/summarize.py" "$out"
+[ -n "$cells" ] && python3 "$here/summarize.py" "$out"
+
+# --- kill and resume ----------------------------------------------------------------
+if [ "$kills" -gt 0 ]; then
+  kout=${out%.csv}-kills.csv
+  echo "sequence,kills,killed_running,final_exit,served_bytes,file_bytes,ratio,requests,ok" > "$kout"
+  scheme=http
+  ip netns exec $ns tc qdisc del dev lo root 2>/dev/null || true
+  ip netns exec $ns tc qdisc add dev lo root tbf rate 1mibps burst 64kb latency 200ms
+  [ -n "$delay_pid" ] && { kill "$delay_pid"; wait "$delay_pid" 2>/dev/null || true; delay_pid=""; }
+  ip netns exec $ns iptables -F INPUT
+  target=$work/out/kill.bin
+  for ((q = 1; q <= kill_runs; q++)); do
+    rm -rf "$work/out" && mkdir -p "$work/out"
+    before=$(wc -l < "$work/access.log")
+    running=0
+    for ((k = 1; k <= kills; k++)); do
+      ip netns exec $ns "$dlfetch" "$(url kill)" "$target" >/dev/null 2>&1 &
+      pid=$!
+      sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.2f", 0.2 + 2.6 * r / 32767 }')"
+      kill -0 "$pid" 2>/dev/null && running=$((running + 1))
+      kill -KILL "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+    done
+    final=0
+    ip netns exec $ns "$dlfetch" "$(url kill)" "$target" >/dev/null 2>&1 || final=$?
+    sleep 1  # nginx logs the aborted answers when their connections close
+    lines=$(tail -n +$((before + 1)) "$work/access.log")
+    served=$(echo "$lines" | awk '{ s += $4 } END { print s + 0 }')
+    requests=$(echo "$lines" | grep -c . || true)
+    got=$(md5sum < "$target" 2>/dev/null | cut -d' ' -f1 || true)
+    ok=$([ "$got" = "${digest[kill]}" ] && echo 1 || echo 0)
+    ratio=$(awk -v a="$served" -v b="${bytes[kill]}" 'BEGIN { printf "%.3f", a / b }')
+    echo "$q,$kills,$running,$final,$served,${bytes[kill]},$ratio,$requests,$ok" | tee -a "$kout"
+  done
+fi

@@ -18,21 +18,30 @@ def main(path):
     groups = defaultdict(list)
     with open(path) as f:
         for row in csv.DictReader(f):
-            key = (int(row["cell_rtt"]), int(row["cell_mbit"]), row["size"], row["client"])
+            mbit = f'{row["cell_mbit"]}:{row.get("scheme") or "http"}'
+            key = (int(row["cell_rtt"]), mbit, row["size"], row["client"])
             groups[key].append(row)
     medians = {k: statistics.median(float(r["wall"]) for r in rows) for k, rows in groups.items()}
-    cells = sorted({(k[0], k[1], k[2]) for k in groups}, key=lambda c: (c[0], -c[1] if c[1] else -10**9, c[2]))
-    order = ["dlfetch", "aria2c", "axel", "curl-ka", "curl-close", "curl-single"]
-    for rtt, mbit, size in cells:
+    def rate(cell):
+        return int(cell.split(":")[0])
+
+    cells = sorted({(k[0], k[1], k[2]) for k in groups},
+                   key=lambda c: (c[0], -rate(c[1]) if rate(c[1]) else -10**9, c[1], c[2]))
+    order = ["dlfetch", "dlfetch-base", "aria2c", "axel", "curl-ka", "curl-close", "curl-single"]
+    for rtt, cell, size in cells:
+        mbit, scheme = rate(cell), cell.split(":")[1]
+        mbit_key = cell
         bw = f"{mbit} Mbit/s" if mbit else "unlimited"
-        rows0 = next(rows for k, rows in groups.items() if k[:3] == (rtt, mbit, size))
+        if scheme != "http":
+            bw += f", {scheme}"
+        rows0 = next(rows for k, rows in groups.items() if k[:3] == (rtt, mbit_key, size))
         size_bytes = int(rows0[0]["bytes"])
         print(f"\n#### RTT {rtt} ms, {bw}, {size} ({size_bytes} bytes), {len(rows0)} runs\n")
         print("| client | wall s median [min-max] | CPU s/GiB | peak RSS MiB | requests/GiB | "
               "connections/GiB | vs aria2c | vs curl | efficiency | exact |")
         print("|---|---|---|---|---|---|---|---|---|---|")
         for client in order:
-            rows = groups.get((rtt, mbit, size, client))
+            rows = groups.get((rtt, mbit_key, size, client))
             if not rows:
                 continue
             walls = [float(r["wall"]) for r in rows]
@@ -41,9 +50,9 @@ def main(path):
             rss = max(int(r["rss_kb"]) for r in rows) / 1024
             req = statistics.median(int(r["requests"]) / gib for r in rows)
             con = statistics.median(int(r["connections"]) / gib for r in rows)
-            med = medians[(rtt, mbit, size, client)]
-            ratio = lambda other: (f"{med / medians[(rtt, mbit, size, other)]:.2f}x"
-                                   if (rtt, mbit, size, other) in medians else "-")
+            med = medians[(rtt, mbit_key, size, client)]
+            ratio = lambda other: (f"{med / medians[(rtt, mbit_key, size, other)]:.2f}x"
+                                   if (rtt, mbit_key, size, other) in medians else "-")
             eff = "-"
             if mbit:
                 eff = f"{size_bytes * 8 / (mbit * 1e6) / med:.2f}"
