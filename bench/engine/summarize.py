@@ -3,8 +3,9 @@
 
 Per cell, size and client: median wall time [min-max], client CPU (user+system)
 per GiB, peak RSS, requests and connections per GiB (from nginx's log), the wall
-time ratio to aria2c and to single-stream curl, efficiency (size / bandwidth /
-wall time, throttled cells only), and how many downloads were byte-exact.
+time ratio to aria2c, to curl over ten kept-alive connections and to single-stream
+curl, efficiency (size / bandwidth / wall time, throttled cells only), and how many
+downloads were byte-exact.
 """
 import csv
 import statistics
@@ -38,8 +39,8 @@ def main(path):
         size_bytes = int(rows0[0]["bytes"])
         print(f"\n#### RTT {rtt} ms, {bw}, {size} ({size_bytes} bytes), {len(rows0)} runs\n")
         print("| client | wall s median [min-max] | CPU s/GiB | peak RSS MiB | requests/GiB | "
-              "connections/GiB | vs aria2c | vs curl | efficiency | exact |")
-        print("|---|---|---|---|---|---|---|---|---|---|")
+              "connections/GiB | vs aria2c | vs curl-ka | vs curl | efficiency | exact |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|")
         for client in order:
             rows = groups.get((rtt, mbit_key, size, client))
             if not rows:
@@ -58,7 +59,8 @@ def main(path):
                 eff = f"{size_bytes * 8 / (mbit * 1e6) / med:.2f}"
             exact = sum(int(r["ok"]) for r in rows)
             print(f"| {client} | {med:.3f} [{min(walls):.3f}-{max(walls):.3f}] | {cpu:.2f} | "
-                  f"{rss:.1f} | {req:.0f} | {con:.0f} | {ratio('aria2c')} | {ratio('curl-single')} | "
+                  f"{rss:.1f} | {req:.0f} | {con:.0f} | {ratio('aria2c')} | {ratio('curl-ka')} | "
+                  f"{ratio('curl-single')} | "
                   f"{eff} | {exact}/{len(rows)} |")
 
 
