@@ -55,7 +55,7 @@ build=$root/build/bench-engine
 mkdir -p "$work/www" "$work/out" "$build" "$(dirname "$out")"
 
 # --- packages ---------------------------------------------------------------------
-need=(nginx aria2 axel iptables libnetfilter-queue-dev time gcc curl python3)
+need=(nginx aria2 axel iptables libnetfilter-queue-dev time gcc curl python3 openssl)
 missing=()
 for p in "${need[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
