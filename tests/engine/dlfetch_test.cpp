@@ -151,8 +151,13 @@ TEST_F(DlfetchTest, StopSignalsEndTheDownloadAndKeepItsPlan) {
   for (auto [signal, code] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
     SCOPED_TRACE(signal);
     std::string name = "f" + std::to_string(signal) + ".bin";
+    server_->ClearRequests();
     Child child({server_->Url("/f.bin"), Path(name)}, Path("out.txt"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Once transfers run (a signal during the size request leaves nothing behind).
+    for (int waited = 0; waited < 2000 && server_->CountRequests("GET", "/f.bin") == 0; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     child.Signal(signal);
     EXPECT_EQ(code, child.Wait(60));
     EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("result: -1"));
