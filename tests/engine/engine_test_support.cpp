@@ -109,7 +109,8 @@ CurlSettings TestCurlSettings() {
   return s;
 }
 
-LoopbackServer::LoopbackServer(bool tls) : server_(tls ? &SharedCa() : nullptr) {
+LoopbackServer::LoopbackServer(bool tls, int idleSeconds) : server_(tls ? &SharedCa() : nullptr) {
+  if (idleSeconds > 0) server_.SetIdleSeconds(idleSeconds);
   EXPECT_TRUE(server_.Start());
 }
 

@@ -70,7 +70,8 @@ CurlSettings TestCurlSettings();
 // A started loopback server; HTTPS when `tls`.
 class LoopbackServer {
  public:
-  explicit LoopbackServer(bool tls);
+  // `idleSeconds`: see TestServer::SetIdleSeconds; 0 keeps the library's limit.
+  explicit LoopbackServer(bool tls, int idleSeconds = 0);
   testserver::TestServer& operator*() { return server_; }
   testserver::TestServer* operator->() { return &server_; }
 

@@ -40,7 +40,10 @@ class IntegrityTest : public ::testing::TestWithParam<bool> {
   IntegrityTest()
       : files_(new FaultyFileSystem),
         env_(EnvWithFiles(std::unique_ptr<platform::FileSystem>(files_))),
-        server_(GetParam()),
+        // A slowed run (sanitizer, busy machine) may leave a worker idle for seconds while
+        // the controller saves its plan: connections must show the client's reuse, not
+        // the server's idle limit.
+        server_(GetParam(), 60),
         context_{*env_, tracker_, ShortTransfers()},
         facade_(context_, probe_, ShortLimits()) {}
 

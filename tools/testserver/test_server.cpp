@@ -76,6 +76,8 @@ TestServer::TestServer(const TestCa* tls) : tls_(tls != nullptr) {
 
 TestServer::~TestServer() { Stop(); }
 
+void TestServer::SetIdleSeconds(int seconds) { server_->set_keep_alive_timeout(seconds); }
+
 bool TestServer::Start() {
   if (!server_->is_valid()) return false;
   port_ = server_->bind_to_any_port("127.0.0.1");

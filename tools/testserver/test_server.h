@@ -72,6 +72,9 @@ class TestServer {
   TestServer(const TestServer&) = delete;
   TestServer& operator=(const TestServer&) = delete;
 
+  // How long a kept-alive connection may stay idle before the server closes it
+  // (the HTTP library's 5 s by default). Before Start().
+  void SetIdleSeconds(int seconds);
   // Binds 127.0.0.1 on a free port and serves in the background; false on failure.
   bool Start();
   void Stop();
