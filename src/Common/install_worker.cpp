@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cwctype>
 
+#include "Common/flow/digest_record.h"
 #include "Common/flow/download_info_query.h"
 #include "Common/flow/source_choice.h"
 #include "Common/flow/source_selection.h"
@@ -18,8 +18,6 @@ constexpr int kAttempts = 4;
 constexpr int kCompanionWaits = 10;
 constexpr uint32_t kCompanionWaitMs = 1000;
 constexpr int kCompanionAttempts = 3;
-constexpr size_t kDigestLineMax = 259;
-constexpr const char kVersionDigestSeparator[] = "###";
 
 // Tells the main window how far the current download has come.
 class WindowProgress : public DownloadProgressReceiver {
@@ -33,21 +31,21 @@ class WindowProgress : public DownloadProgressReceiver {
   InstallUIMainWnd& window_;
 };
 
-// The first line of a file, at most `limit` characters; false when it cannot be opened.
-bool ReadFirstLine(const platform::FileSystem& files, const std::wstring& path, size_t limit,
-                   std::string* line) {
+// The first `limit` bytes of a file (fewer when it is shorter or a read fails);
+// false when it cannot be opened.
+bool ReadHead(const platform::FileSystem& files, const std::wstring& path, size_t limit,
+              std::string* bytes) {
   std::unique_ptr<platform::SequentialFile> file = files.OpenForReading(path);
   if (!file) return false;
-  line->clear();
-  char c;
-  while (line->size() < limit && file->Read(&c, 1) == 1 && c != '\n') line->push_back(c);
+  bytes->assign(limit, '\0');
+  size_t filled = 0;
+  while (filled < limit) {
+    int64_t n = file->Read(bytes->data() + filled, limit - filled);
+    if (n <= 0) break;
+    filled += static_cast<size_t>(n);
+  }
+  bytes->resize(filled);
   return true;
-}
-
-std::wstring Lower(std::wstring text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
-  return text;
 }
 
 void RemoveIfPresent(const platform::FileSystem& files, const std::wstring& path) {
@@ -189,21 +187,10 @@ void InstallWorker::PreparePaths() {
 void InstallWorker::DiscardStaleDownload() {
   const platform::FileSystem& files = env_.files();
   const std::wstring digestRecord = installerPath_ + L".db";
-  std::string line;
-  if (!ReadFirstLine(files, digestRecord, kDigestLineMax, &line)) return;
-  size_t separator = line.find(kVersionDigestSeparator);
-  std::wstring version;
-  std::wstring digest;
-  if (separator != std::string::npos) {
-    version = platform::FromAnsi(line.substr(0, separator));
-    digest = platform::FromAnsi(line.substr(separator + 3));
-  }
-  bool stale = version != record_->softwareVersion;
-  if (!stale) {
-    digest = Lower(digest);
-    stale = digest != record_->md5 && digest != record_->md5Extra;
-  }
-  if (stale) {
+  std::string head;
+  if (!ReadHead(files, digestRecord, kDigestRecordLineMax, &head)) return;
+  if (!DigestRecordKeepsInstaller(ParseDigestRecord(head), record_->softwareVersion, record_->md5,
+                                  record_->md5Extra)) {
     RemoveIfPresent(files, installerPath_);
     RemoveIfPresent(files, installerPath_ + L".xml");
   }
