@@ -5,6 +5,7 @@
 //
 // Input: the layout; after a NUL, the included file.
 #include "fuzz/fuzz_support.h"
+#include "ui/image_cache.h"
 #include "ui/ui_test_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ui->skin().Put("skin/part.xml", files[1]);
   {
     std::unique_ptr<ui_test::TestWindow> window = ui->Open("fuzz.xml", files[0]);
-    if (window->IsWindow()) window->GetPaintManager().Render();
+    if (window->IsWindow()) ui::AdoptSurface(window->GetPaintManager().Render());
   }
   ui->host().RunUntilIdle();
   return 0;
