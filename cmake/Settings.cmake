@@ -26,6 +26,12 @@ if(DL_TRUST_DEMO_CA AND DL_CODESIGN_TRUST_FILE STREQUAL "")
   # A normal variable over the empty cache entry: the path depends on the build folder.
   set(DL_CODESIGN_TRUST_FILE ${DL_DEMO_CA_DIR}/ca.pem)
 endif()
+# The vendor stand-in makes a new TLS CA at each start and writes it where the demo
+# asks (--ca-out); the local preset's HTTPS requests trust that file.
+set(DL_DEMO_TLS_CA_FILE ${CMAKE_BINARY_DIR}/demo/vendor-ca.pem)
+if(DL_TRUST_DEMO_CA AND DL_CA_FILE STREQUAL "")
+  set(DL_CA_FILE ${DL_DEMO_TLS_CA_FILE})
+endif()
 
 set(DL_SETTINGS_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${DL_SETTINGS_DIR}/build_settings.h @ONLY)
