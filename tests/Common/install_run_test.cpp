@@ -24,6 +24,9 @@
 #include "server.h"
 #include "support/log_capture.h"
 #include "support/setup_log.h"
+#include "support/stand_in_weblog.h"
+#include "telemetry/user_log.h"
+#include "telemetry/weblog.h"
 #include "telemetry_services.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
@@ -36,6 +39,11 @@ namespace fs = std::filesystem;
 using ui::WindowDriver;
 
 constexpr char kAlertPath[] = "/api/exception/send";
+
+// The product program the demo installer puts into the window's installation folder.
+fs::path ProductIn(InstallUIMainWnd& window) {
+  return fs::path(platform::ToNativePath(window.installFolder())) / "VelmoraScreenRecorder.exe";
+}
 
 // The main window with some configuration labels of the test's own.
 class LabelledWnd : public OwnedMainWnd {
@@ -186,10 +194,6 @@ class InstallRun : public WindowFixture {
     worker.join();
     host().RunUntilIdle();
     return outcome;
-  }
-
-  fs::path ProductIn(InstallUIMainWnd& window) {
-    return fs::path(platform::ToNativePath(window.installFolder())) / "VelmoraScreenRecorder.exe";
   }
 
   // The setup log the product installer wrote into the temporary folder.
@@ -498,24 +502,31 @@ struct FlowCase {
   bool leftRunning;
 };
 
-class InstallFlow : public WorkerFixture, public testing::WithParamInterface<FlowCase> {
+// The real worker hands over to the real verification and run, which installs for real.
+class RealRunFixture : public WorkerFixture {
  protected:
-  InstallFlow() {
+  // `pollLimit`: the installer's waits before it counts as timed out.
+  explicit RealRunFixture(int pollLimit) {
     processes_->spawnForReal = true;
-    worker_->verifyAndRun = [this](InstallHandover& handover) {
+    worker_->verifyAndRun = [this, pollLimit](InstallHandover& handover) {
       InstallRunServices services;
       services.env = &env();
-      services.events = &events_;
+      services.events = tracker_ ? tracker_ : &events_;
       services.alertUrl = Https() + kAlertPath;
       services.curl.caFile = sim_->CaFile();
-      services.timings = {5, 5, 20, *GetParam().mode ? 3 : 500};
+      services.timings = {5, 5, 20, pollLimit};
       RunInstallation(handover, services);
     };
   }
-  ~InstallFlow() override {
+  ~RealRunFixture() override {
     unsetenv("VELMORA_SETUP_TEST");
     for (pid_t pid : ProcessesMentioning(root_.path())) kill(pid, SIGKILL);
   }
+};
+
+class InstallFlow : public RealRunFixture, public testing::WithParamInterface<FlowCase> {
+ protected:
+  InstallFlow() : RealRunFixture(*GetParam().mode ? 3 : 500) {}
 };
 
 TEST_P(InstallFlow, VerificationAndRunAfterTheDownload) {
@@ -532,9 +543,7 @@ TEST_P(InstallFlow, VerificationAndRunAfterTheDownload) {
   }
   EXPECT_EQ(reports, c.reports);
   EXPECT_EQ(boxKinds_, c.boxKinds);
-  fs::path product =
-      fs::path(platform::ToNativePath(window->installFolder())) / "VelmoraScreenRecorder.exe";
-  EXPECT_EQ(fs::exists(product), c.installed);
+  EXPECT_EQ(fs::exists(ProductIn(*window)), c.installed);
   EXPECT_EQ(Visible(*window, L"finish_label"), c.installed);
   EXPECT_EQ(Visible(*window, L"text_fail_retry"), !c.installed);
   EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
@@ -575,6 +584,127 @@ INSTANTIATE_TEST_SUITE_P(
                              false,
                              true}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
+// Every event goes to the recorder and to the real event tracking.
+class TeeTracker : public EventTracker {
+ public:
+  TeeTracker(EventTracker& first, EventTracker& second) : first_(first), second_(second) {}
+  void TrackEvent(const std::string& category, const std::string& action, const std::string& label,
+                  bool sendNow) override {
+    first_.TrackEvent(category, action, label, sendNow);
+    second_.TrackEvent(category, action, label, sendNow);
+  }
+
+ private:
+  EventTracker& first_;
+  EventTracker& second_;
+};
+
+// (category, action, label) of the Universal Analytics hits the stand-in received, in order.
+std::vector<std::string> ReceivedEvents(const vendor_sim::Recorder& recorder) {
+  auto field = [](const std::string& body, const std::string& name) {
+    size_t begin = body.find("&" + name + "=");
+    if (begin == std::string::npos) return std::string("?");
+    begin += name.size() + 2;
+    return body.substr(begin, body.find('&', begin) - begin);
+  };
+  std::vector<std::string> events;
+  for (const vendor_sim::RecordedRequest& hit : recorder.To("/collect")) {
+    if (hit.body.rfind("v=1&", 0) != 0) continue;  // the JSON collector shares the path
+    events.push_back(field(hit.body, "ec") + "/" + field(hit.body, "ea") + "/" +
+                     field(hit.body, "el"));
+  }
+  return events;
+}
+
+// The whole installer in one process: the window with its background threads, the
+// worker, the download engine, the verification and run with its tickers, and the
+// event tracking delivering to the stand-in. ThreadSanitizer runs this test too.
+class WholeFlow : public RealRunFixture {
+ protected:
+  WholeFlow() : RealRunFixture(500) {}
+
+  std::unique_ptr<telemetry::UserLog> StartEventTracking() {
+    std::filesystem::create_directories(root_.path() + "/work");
+    telemetry::UserLog::Service service{
+        [this]() -> IWebLog* {
+          return new telemetry::WebLog(env(), env().hardwareIds(),
+                                       testing_support::StandInWebLogConfig(*sim_, Path("work")));
+        },
+        [](IWebLog* service) { delete static_cast<telemetry::WebLog*>(service); }};
+    telemetry::UserLog::Options options;
+    options.lockName = "WholeFlowTest";
+    options.uaPropertyId = "UA-TEST-1";
+    options.ga4MeasurementId = "G-TEST";
+    options.idlePollMs = 20;
+    // Sanitizers slow every thread down: no event may be dropped or left queued.
+    options.lockWaitMs = 30000;
+    options.exitWaitMs = 120000;
+    telemetry::UserLogFacts facts{"1.0.3.159", "Debian GNU/Linux 12 (bookworm) 64bit",
+                                  "English_United States"};
+    return std::make_unique<telemetry::UserLog>(facts, service, options);
+  }
+};
+
+TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
+  ServeInstaller(DL_DEMO_INSTALLER);
+  StartSim();
+  auto tracking = StartEventTracking();
+  TeeTracker tee(events_, *tracking);
+  tracker_ = &tee;
+  backgroundThreads_ = true;
+  auto window = Open();
+  RunAttempt(*window);
+  EXPECT_TRUE(fs::exists(ProductIn(*window)));
+  EXPECT_TRUE(Visible(*window, L"finish_label"));
+  window.reset();
+  tracking.reset();  // delivers what is still queued
+
+  std::vector<std::string> received = ReceivedEvents(recorder_);
+  std::vector<std::string> sent;
+  for (const Event& e : events_.events()) {
+    sent.push_back(e.category + "/" + e.action + "/" + e.label);
+  }
+  std::vector<std::string> delivered = received;
+  std::erase(delivered, "DownloaderInfo00/launchDownloader001/");  // the tracking's own
+  std::sort(delivered.begin(), delivered.end());
+  std::sort(sent.begin(), sent.end());
+  EXPECT_EQ(delivered, sent) << "every event arrived, once";
+
+  // The run's own events, from the worker's first one to the run's last, without the download
+  // engine's and without those that depend on the background threads' timing.
+  auto begin = std::find(received.begin(), received.end(), "DownloaderInfo/BeginDownload001/");
+  auto end = std::find_if(begin, received.end(), [](const std::string& event) {
+    return event.starts_with("DownloaderInfo00/InstalllProgramTime/");
+  });
+  ASSERT_NE(end, received.end()) << testing::PrintToString(received);
+  std::vector<std::string> run;
+  for (auto it = begin; it != end + 1; ++it) {
+    static const char* const kLeftOut[] = {
+        "GetSize/",          "DownloadSpeed/",    "/TotalRequestTimes/",
+        "/DownloadRateMin/", "/DownloadRateMax/", "/NoDownloadSpeed/",
+        "/SyncGetCbsTime/",  "/SPTrackingGetID/", "/SPTrackingWriteID/"};
+    bool leftOut = std::any_of(std::begin(kLeftOut), std::end(kLeftOut), [&](const char* part) {
+      return it->find(part) != std::string::npos;
+    });
+    if (!leftOut) run.push_back(*it);
+  }
+  ASSERT_EQ(run.size(), 11u) << testing::PrintToString(received);
+  auto labelOf = [](const std::string& event) { return event.substr(event.rfind('/') + 1); };
+  const std::vector<std::string> expected = {
+      "DownloaderInfo/BeginDownload001/",
+      "Download/3.Downloading.../First",
+      "Download/IsToolKit/2",
+      "DownloadTime/Server/" + labelOf(run[3]),
+      "DownloaderInfo00/DownloadSuccess001/",
+      "DownloaderInfo/BeginInstall001/",
+      "Download/4.DownFinsh/First",
+      "Download/5.ProgramInstall/First",
+      "DownloaderInfo00/InstallFinish001/",
+      "Download/6.ProgramFinsh/First",
+      "DownloaderInfo00/InstalllProgramTime/" + labelOf(run[10])};
+  EXPECT_EQ(run, expected);
+}
 
 }  // namespace
 }  // namespace window_test

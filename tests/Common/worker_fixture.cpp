@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "installer_service.h"
+#include "telemetry_services.h"
 #include "test_server.h"
 #include "ui/window_driver.h"
 #include "update_service.h"
@@ -120,6 +121,7 @@ void WorkerFixture::StartSim() {
   std::string error;
   ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
   installerMd5_ = installer.md5;
+  vendor_sim::RegisterTelemetryServices(*sim_, recorder_, options);
   vendor_sim::RegisterUpdateService(*sim_, recorder_, options, installer);
   vendor_sim::RegisterInstallerService(*sim_, installer);
   // Answers the size at once, and a range only after kStallMs without a byte.
@@ -146,8 +148,9 @@ std::string WorkerFixture::Https() const { return sim_->HttpsBase(); }
 std::string WorkerFixture::Http() const { return sim_->HttpBase(); }
 
 std::unique_ptr<OwnedMainWnd> WorkerFixture::Open() {
-  StartSim();
+  if (!sim_) StartSim();
   MainWindowServices services = Services();
+  services.startBackgroundThreads = backgroundThreads_;
   std::string port = std::to_string(sim_->HttpsPort());
   services.hosts = UpdateHosts{"127.0.0.1:" + port, "localhost:" + port};
   services.curl.caFile = sim_->CaFile();
@@ -155,6 +158,7 @@ std::unique_ptr<OwnedMainWnd> WorkerFixture::Open() {
   services.curl.requestConnectTimeoutMs = 3000;
   services.curl.rangeTimeoutMs = 10000;
   services.system = &system_;
+  if (tracker_) services.events = worker_->events = tracker_;
   services.installWorker = worker_;
   services.startInstallWorker = [this](InstallUIMainWnd& window) {
     ++workersStarted_;

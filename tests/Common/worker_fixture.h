@@ -71,6 +71,8 @@ class WorkerFixture : public WindowFixture {
   void SetProductField(const std::string& name, const std::string& value);
   void SetPortalPage(const std::string& html);
 
+  // Starts the stand-in (Open() does, unless a test did before).
+  void StartSim();
   // Starts the stand-in, opens the window wired to it and types an install folder.
   std::unique_ptr<OwnedMainWnd> Open();
   // Clicks `control` and runs the window until the worker started by it has ended.
@@ -91,6 +93,10 @@ class WorkerFixture : public WindowFixture {
   std::vector<int> boxKinds_;
   // Workers the window started (a fast one may have ended before the click returns).
   int workersStarted_ = 0;
+  // Before Open(): where the window and the worker report events (default: events_),
+  // and whether the window starts its query, companion and cross-end threads.
+  EventTracker* tracker_ = nullptr;
+  bool backgroundThreads_ = false;
   std::string installerBytes_;
   std::string installerMd5_;  // lower-case hex, known once Open() started the stand-in
   SwitchableFiles* ramFiles_;
@@ -99,7 +105,6 @@ class WorkerFixture : public WindowFixture {
   testing_support::LogCapture log_;
 
  private:
-  void StartSim();
   void RecordHandover(InstallHandover& handover);
 
   std::string installerFile_;

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/paths.h"
+#include "support/stand_in_weblog.h"
 #include "telemetry_services.h"
 
 namespace telemetry_test {
@@ -25,21 +26,7 @@ void SimFixture::SetUp() {
 void SimFixture::TearDown() { server_->Stop(); }
 
 telemetry::WebLogConfig SimFixture::Config() const {
-  std::string http = server_->HttpBase();
-  std::string https = server_->HttpsBase();
-  telemetry::WebLogConfig config;
-  config.uaCollectUrl = http + "/collect";
-  config.ga4CollectUrl = https + "/g/collect";
-  config.collectorUrl = https + "/collect";
-  config.testCollectorUrl = https + "/collector";
-  config.userLogBase = https;
-  config.baseAddressFileUrl = http + "/downloads/service/softwarelog.txt";
-  config.geolocationUrl = http + "/csv";
-  config.feedbackUrl = https + "/api/v1/ticket/feedback";
-  config.routeProbeIpv4 = "192.0.2.1";
-  config.caFile = server_->CaFile();
-  config.workingDirectory = testEnv_.RootPath("work");
-  return config;
+  return testing_support::StandInWebLogConfig(*server_, testEnv_.RootPath("work"));
 }
 
 std::unique_ptr<telemetry::WebLog> SimFixture::MakeWebLog() {
