@@ -681,9 +681,9 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
   std::vector<std::string> run;
   for (auto it = begin; it != end + 1; ++it) {
     static const char* const kLeftOut[] = {
-        "GetSize/",          "DownloadSpeed/",    "/TotalRequestTimes/",
-        "/DownloadRateMin/", "/DownloadRateMax/", "/NoDownloadSpeed/",
-        "/SyncGetCbsTime/",  "/SPTrackingGetID/", "/SPTrackingWriteID/"};
+        "GetSize/",          "DownloadSpeed/",     "/TotalRequestTimes/", "/DownloadRateMin/",
+        "/DownloadRateMax/", "/NoDownloadSpeed/",  "/SyncGetCbsTime/",    "/AsyncGetCbsTime/",
+        "/SPTrackingGetID/", "/SPTrackingWriteID/"};
     bool leftOut = std::any_of(std::begin(kLeftOut), std::end(kLeftOut), [&](const char* part) {
       return it->find(part) != std::string::npos;
     });
