@@ -180,17 +180,22 @@ TEST(DownloaderRecord, AverageSpeedDividesFirst) {
   }
 }
 
+// The system's Env with `clock` in place of its own.
+std::unique_ptr<platform::Env> EnvWithClock(std::unique_ptr<platform::Clock> clock) {
+  platform::EnvParts parts = platform::Env::SystemParts();
+  parts.clock = std::move(clock);
+  return std::make_unique<platform::Env>(std::move(parts));
+}
+
 TEST(DownloaderRecord, UpdatesCountTimeOnlyWhenTheTickMoves) {
   LoopbackServer server(false);
   server->AddFile("/f.bin", std::string(300, 'a'));
   testing_support::TempDir dir;
-  platform::EnvParts parts = platform::Env::SystemParts();
   auto clock = std::make_unique<StillClock>();
   StillClock* ticks = clock.get();
-  parts.clock = std::move(clock);
-  platform::Env env(std::move(parts));
+  auto env = EnvWithClock(std::move(clock));
   RecordingTracker tracker;
-  EngineContext context{env, tracker, TestCurlSettings()};
+  EngineContext context{*env, tracker, TestCurlSettings()};
   CDownloader d(context, server->Url("/f.bin"), dir.path() + "/f.bin", dir.path() + "/f.xml", 1);
   ASSERT_EQ(errSuccess, d.downloadInit(""));
   EXPECT_EQ(5000u, d.downloadInfo().tick);
@@ -219,13 +224,11 @@ TEST(DownloaderRest, ControllerWakesRarelyWhileItsWorkersWait) {
   mute.stallAfterBytes = 0;
   server->AddFile("/f.bin", std::string(12 * MiB, 'q'), mute);
   testing_support::TempDir dir;
-  platform::EnvParts parts = platform::Env::SystemParts();
   auto clock = std::make_unique<CountingClock>();
   CountingClock* ticks = clock.get();
-  parts.clock = std::move(clock);
-  platform::Env env(std::move(parts));
+  auto env = EnvWithClock(std::move(clock));
   RecordingTracker tracker;
-  EngineContext context{env, tracker, TestCurlSettings()};
+  EngineContext context{*env, tracker, TestCurlSettings()};
   CDownloader d(context, server->Url("/f.bin"), dir.path() + "/f.bin", dir.path() + "/f.xml", 10);
   ASSERT_EQ(errSuccess, d.downloadInit(""));
   d.start();
