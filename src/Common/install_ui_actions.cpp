@@ -5,6 +5,7 @@
 #include <cwctype>
 
 #include "Common/alient_wnd.h"
+#include "Common/flow/companion_service.h"
 #include "Common/flow/download_info_query.h"
 #include "Common/flow/format_text.h"
 #include "Common/flow/install_paths.h"
@@ -268,6 +269,7 @@ void InstallUIMainWnd::EnterInstallingPage() {
   if (c_->mainTab) c_->mainTab->SelectItem(1);
   if (c_->pageLayout) c_->pageLayout->SelectItem(1);
   if (c_->closeBtn) c_->closeBtn->SetEnabled(true);
+  StopCompanionService();
   ResizeClient(kWidth, kCollapsedHeight);
   CenterWindow();
   if (c_->installLabel) c_->installLabel->SetText(FormatNumber(progressFormat_, 0));
@@ -275,6 +277,17 @@ void InstallUIMainWnd::EnterInstallingPage() {
     if (hidden) hidden->SetVisible(false);
   }
   if (c_->startApp) c_->startApp->SetText(LanguageText(L"install_page", L"start_app"));
+}
+
+void InstallUIMainWnd::StopCompanionService() {
+  std::wstring service;
+  {
+    platform::RecursiveMutexLock lock(&config_->mutex);
+    service = companion_service::CompanionServiceName(config_->Software_id);
+  }
+  if (service.empty()) return;
+  companion_service::StopCompanionService(services_.env->services(), services_.env->clock(),
+                                          service);
 }
 
 bool InstallUIMainWnd::OnFailurePage() const {

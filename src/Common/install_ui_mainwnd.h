@@ -191,6 +191,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   bool ProductIsRunning();
   bool FolderAccepted(const std::wstring& folder);
   void EnterInstallingPage();
+  void StopCompanionService();
   void OnStartApp();
   void TryAgain();
   void StartProduct();

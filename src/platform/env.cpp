@@ -22,6 +22,7 @@ EnvParts Env::SystemParts() {
   parts.processes = std::make_unique<SystemProcesses>();
   parts.network = std::make_unique<SystemNetworkProbe>();
   parts.hardwareIds = std::make_unique<SystemHardwareIds>();
+  parts.services = std::make_unique<SystemServiceControl>();
   return parts;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/process.h"
 #include "platform/registry_store.h"
 #include "platform/resources.h"
+#include "platform/service_control.h"
 
 namespace platform {
 
@@ -30,6 +31,7 @@ struct EnvParts {
   std::unique_ptr<Processes> processes;
   std::unique_ptr<NetworkProbe> network;
   std::unique_ptr<HardwareIds> hardwareIds;
+  std::unique_ptr<ServiceControl> services;
 };
 
 class Env {
@@ -52,6 +54,7 @@ class Env {
   Processes& processes() const { return *parts_.processes; }
   NetworkProbe& network() const { return *parts_.network; }
   HardwareIds& hardwareIds() const { return *parts_.hardwareIds; }
+  ServiceControl& services() const { return *parts_.services; }
 
   // The window host replaces the headless display with the real monitor's.
   void SetDisplay(std::unique_ptr<Display> display);

@@ -106,6 +106,24 @@ class SystemProcesses : public Processes {
   DesktopTools tools_;
 };
 
+// What RunForOutput saw of a child that ended.
+struct CapturedRun {
+  // The exit status, or 128 + the signal that ended the child.
+  int exitCode = -1;
+  // Standard output, its first kMaxCapturedOutput bytes.
+  std::string output;
+};
+
+inline constexpr size_t kMaxCapturedOutput = 64 * 1024;
+
+// Runs `argv` directly (no shell; argv[0] without '/' is searched in PATH) with
+// standard input and error on /dev/null and standard output captured, and waits at
+// most `timeoutMs`. 0 when the child ended in time (`run` filled); ETIMEDOUT when it
+// was still running: it has been killed (SIGKILL) and reaped, and `run->output` holds
+// what it wrote until then; else the errno of the start (ENOENT: no such program).
+// The child inherits no descriptor but its three standard streams.
+int RunForOutput(const std::vector<std::string>& argv, uint32_t timeoutMs, CapturedRun* run);
+
 // "file://" URI of an absolute path, every byte outside [A-Za-z0-9/._~-] percent-encoded.
 std::wstring FileUri(const std::wstring& path);
 

@@ -28,6 +28,8 @@ namespace platform {
 namespace {
 
 constexpr uint32_t kFileManagerWaitMs = 5000;
+// A killed child is normally gone at once; if not, ~ChildProcess reaps it later.
+constexpr uint32_t kKilledChildWaitMs = 1000;
 
 // The user we act for when running as root on someone's behalf.
 struct UserIdentity {
@@ -148,6 +150,9 @@ struct LaunchPlan {
   std::vector<std::string> argv, envp;
   std::string workingFolder;
   std::optional<UserIdentity> user;
+  // Set (>= 3): put on the child's standard output / its input and error.
+  int outputFd = -1;
+  int nullFd = -1;
 };
 
 // Only the standard streams pass to the child, whatever a library opened without
@@ -166,6 +171,8 @@ void CloseDescriptorsOnExec(int descriptorLimit) {
   signal(SIGPIPE, SIG_DFL);
   CloseDescriptorsOnExec(plan.descriptorLimit);
   bool ok = true;
+  if (plan.nullFd >= 0) ok = dup2(plan.nullFd, 0) == 0 && dup2(plan.nullFd, 2) == 2;
+  if (ok && plan.outputFd >= 0) ok = dup2(plan.outputFd, 1) == 1;
   if (plan.user) {
     ok = setgroups(plan.user->groups.size(), plan.user->groups.data()) == 0 &&
          setgid(plan.user->gid) == 0 && setuid(plan.user->uid) == 0;
@@ -207,6 +214,61 @@ int Launch(LaunchPlan& plan, pid_t* pid) {
   }
   *pid = child;
   return 0;
+}
+
+int DescriptorLimit() { return static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), INT_MAX)); }
+
+// A close-on-exec descriptor that closes itself.
+class OwnedFd {
+ public:
+  explicit OwnedFd(int fd = -1) : fd_(fd) {}
+  ~OwnedFd() { reset(); }
+  OwnedFd(const OwnedFd&) = delete;
+  OwnedFd& operator=(const OwnedFd&) = delete;
+  int get() const { return fd_; }
+  void reset() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  // Moves the descriptor to 3 or above, so that putting it on a standard stream of a
+  // child (dup2) can neither overwrite another one nor keep close-on-exec. False on failure.
+  bool LiftAboveStandardStreams() {
+    if (fd_ < 0) return false;
+    if (fd_ > 2) return true;
+    int lifted = fcntl(fd_, F_DUPFD_CLOEXEC, 3);
+    close(fd_);
+    fd_ = lifted;
+    return fd_ >= 0;
+  }
+
+ private:
+  int fd_;
+};
+
+using SteadyClock = std::chrono::steady_clock;
+
+int64_t MillisecondsUntil(SteadyClock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now())
+      .count();
+}
+
+// Reads `fd` to its end, keeping the first kMaxCapturedOutput bytes. False when the
+// deadline came first.
+bool ReadToEnd(int fd, SteadyClock::time_point deadline, std::string* output) {
+  char buffer[4096];
+  for (;;) {
+    int64_t left = MillisecondsUntil(deadline);
+    if (left <= 0) return false;
+    pollfd entry{fd, POLLIN, 0};
+    int ready = poll(&entry, 1, static_cast<int>(std::min<int64_t>(left, INT_MAX)));
+    if (ready < 0 && errno != EINTR) return true;
+    if (ready <= 0) continue;
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return true;
+    size_t room = kMaxCapturedOutput - std::min(output->size(), kMaxCapturedOutput);
+    output->append(buffer, std::min(static_cast<size_t>(got), room));
+  }
 }
 
 std::wstring BaseName(const std::wstring& path) {
@@ -303,7 +365,7 @@ int SystemProcesses::Spawn(const SpawnRequest& request, std::unique_ptr<ChildPro
   plan.workingFolder = ToNativePath(request.workingFolder);
   if (request.asLoggedOnUser) plan.user = LoggedOnUser();
   plan.envp = EnvironmentFor(plan.user);
-  plan.descriptorLimit = static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), INT_MAX));
+  plan.descriptorLimit = DescriptorLimit();
   pid_t pid = 0;
   if (int error = Launch(plan, &pid)) return error;
   *child = std::make_unique<ChildProcess>(pid);
@@ -351,6 +413,45 @@ std::vector<std::wstring> SystemProcesses::RunningExecutableNames() {
   }
   closedir(proc);
   return names;
+}
+
+int RunForOutput(const std::vector<std::string>& argv, uint32_t timeoutMs, CapturedRun* run) {
+  const SteadyClock::time_point deadline =
+      SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+  LaunchPlan plan;
+  if (argv.empty()) return ENOENT;
+  if (int error = ResolveProgram(argv[0], &plan.path)) return error;
+  plan.argv = argv;
+  plan.envp = EnvironmentFor(std::nullopt);
+  plan.descriptorLimit = DescriptorLimit();
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return errno;
+  OwnedFd reader(fds[0]), writer(fds[1]), null(open("/dev/null", O_RDWR | O_CLOEXEC));
+  if (!reader.LiftAboveStandardStreams() || !writer.LiftAboveStandardStreams() ||
+      !null.LiftAboveStandardStreams()) {
+    return errno;
+  }
+  plan.outputFd = writer.get();
+  plan.nullFd = null.get();
+  pid_t pid = 0;
+  if (int error = Launch(plan, &pid)) return error;
+  writer.reset();
+  null.reset();
+  ChildProcess child(pid);
+  run->output.clear();
+  bool ended = ReadToEnd(reader.get(), deadline, &run->output);
+  int64_t left = MillisecondsUntil(deadline);
+  if (ended && left > 0) {
+    ChildProcess::WaitResult waited = child.Wait(static_cast<uint32_t>(left));
+    if (waited == ChildProcess::WaitResult::kFailed) return ECHILD;
+    if (waited == ChildProcess::WaitResult::kExited) {
+      run->exitCode = child.ExitCode();
+      return 0;
+    }
+  }
+  kill(pid, SIGKILL);
+  child.Wait(kKilledChildWaitMs);
+  return ETIMEDOUT;
 }
 
 std::wstring FileUri(const std::wstring& path) {

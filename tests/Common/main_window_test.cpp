@@ -8,6 +8,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Common/flow/companion_service.h"
 #include "Common/window_messages.h"
 #include "ui/combo.h"
 #include "ui/font_table.h"
@@ -296,6 +297,95 @@ TEST_F(MainWindow, InstallStartsTheWorkerOnTheRunningPage) {
   EXPECT_EQ(Count(events_.actions(), "SetPath"), 1);
   EXPECT_NE(Text(*window, L"install_label").find(L"0%"), std::wstring::npos);
 }
+
+// The companion service of software ids 6 and 105 is stopped on the running page
+// before the worker starts; a service that never stops holds the window only up to
+// the limit, and the installation goes on in every case.
+struct CompanionCase {
+  const char* name;
+  int32_t softwareId;
+  std::vector<platform::ServiceState> states;  // empty: no such service
+  bool refuseStop;
+  std::vector<std::wstring> calls;
+  uint32_t sleptMs;
+};
+
+class CompanionService : public WindowFixture, public testing::WithParamInterface<CompanionCase> {};
+
+using enum platform::ServiceState;
+constexpr uint32_t kHint = 250;
+const std::wstring kAdService = L"HalvestromWinAdService";
+
+std::vector<std::wstring> Polled(const std::wstring& service, size_t polls) {
+  std::vector<std::wstring> calls = {L"status " + service, L"stop " + service};
+  calls.insert(calls.end(), polls, L"status " + service);
+  return calls;
+}
+
+TEST_P(CompanionService, StoppedAndPolledWithinTheLimit) {
+  const CompanionCase& c = GetParam();
+  for (const wchar_t* service : {L"HalvestromWinAdService", L"HalvestromDataRecoveryService"}) {
+    if (!c.states.empty()) serviceControl_->Script(service, c.states, kHint);
+  }
+  if (c.refuseStop) serviceControl_->RefuseStops();
+  MainWindowServices services = Services();
+  size_t callsAtWorkerStart = 0;
+  services.startInstallWorker = [&](InstallUIMainWnd&) {
+    ++workerStarts_;
+    callsAtWorkerStart = serviceControl_->calls().size();
+  };
+  auto window = Open(std::move(services));
+  int pageAtStop = -1;
+  serviceControl_->OnStopRequest([&] { pageAtStop = TabPage(*window, L"main_tablayout"); });
+  {
+    platform::RecursiveMutexLock lock(&window->configure().mutex);
+    window->configure().Software_id = c.softwareId;
+  }
+  TypePath(*window, Path("apps"));
+  uint32_t before = clock_->TickCount();
+  WindowDriver(*window).Click(L"install_btn");
+  EXPECT_EQ(serviceControl_->calls(), c.calls);
+  EXPECT_EQ(clock_->TickCount() - before, c.sleptMs);
+  EXPECT_EQ(workerStarts_, 1);
+  EXPECT_EQ(callsAtWorkerStart, c.calls.size()) << "the service is stopped before the worker";
+  bool stopAsked = std::any_of(c.calls.begin(), c.calls.end(),
+                               [](const std::wstring& call) { return call.starts_with(L"stop "); });
+  EXPECT_EQ(pageAtStop, stopAsked ? 1 : -1) << "the running page is shown first";
+  EXPECT_EQ(ClientSize(*window).cy, 360);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CompanionService,
+    testing::Values(
+        CompanionCase{"Id6StopsAfterPolls",
+                      6,
+                      {kRunning, kStopping, kStopping, kStopped},
+                      false,
+                      Polled(kAdService, 3),
+                      3 * kHint},
+        CompanionCase{"Id105",
+                      105,
+                      {kRunning, kStopped},
+                      false,
+                      Polled(L"HalvestromDataRecoveryService", 1),
+                      kHint},
+        CompanionCase{"OtherIdHasNone", 7, {kRunning}, false, {}, 0},
+        CompanionCase{"NotFound", 6, {}, false, {L"status " + kAdService}, 0},
+        CompanionCase{"AlreadyStopped", 6, {kStopped}, false, {L"status " + kAdService}, 0},
+        CompanionCase{"UnreadableMidway",
+                      6,
+                      {kRunning, kStopping, kUnreadable},
+                      false,
+                      Polled(kAdService, 2),
+                      2 * kHint},
+        CompanionCase{"NeverStopsIsBounded",
+                      6,
+                      {kRunning},
+                      false,
+                      Polled(kAdService, companion_service::kCompanionStopLimitMs / kHint),
+                      companion_service::kCompanionStopLimitMs},
+        CompanionCase{"RefusedStopIsNotPolled", 6, {kRunning}, true, Polled(kAdService, 0), 0}),
+    [](const testing::TestParamInfo<CompanionCase>& info) { return info.param.name; });
 
 TEST_F(MainWindow, LanguageSwitchChangesTextsLicenceAndHeightWithOneReport) {
   auto window = Open();

@@ -70,6 +70,9 @@ WindowFixture::WindowFixture(const std::function<void(platform::EnvParts&)>& adj
   processes_ = processes.get();
   parts.processes = std::move(processes);
   parts.display = std::make_unique<platform::HeadlessDisplay>();
+  auto serviceControl = std::make_unique<testing_support::FakeServiceControl>();
+  serviceControl_ = serviceControl.get();
+  parts.services = std::move(serviceControl);
   if (adjust) {
     adjust(parts);
     if (parts.clock.get() != clock_) clock_ = nullptr;

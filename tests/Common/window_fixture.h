@@ -1,6 +1,6 @@
 // A headless installer window over the real skin archive: an Env rooted in a
-// temporary folder with a manual clock, a fake process list, UI language and free
-// space, an event recorder, and helpers to find an open message box and to click.
+// temporary folder with a manual clock, a fake process list, service control, UI
+// language and free space, an event recorder, and helpers to find an open message box and to click.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -138,6 +138,7 @@ class WindowFixture : public testing::Test {
   testing_support::ManualClock* clock_ = nullptr;
   testing_support::FakeOsInfo* os_ = nullptr;
   FakeProcesses* processes_ = nullptr;
+  testing_support::FakeServiceControl* serviceControl_ = nullptr;
   SpaceFileSystem* files_ = nullptr;
   std::unique_ptr<platform::Env> env_;
   std::unique_ptr<ui::HeadlessHost> host_;

@@ -10,6 +10,43 @@
 
 namespace testing_support {
 
+void FakeServiceControl::Script(const std::wstring& name,
+                                std::vector<platform::ServiceState> states, uint32_t waitHintMs) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  services_[name] = Service{std::move(states), 0, waitHintMs};
+}
+
+std::vector<std::wstring> FakeServiceControl::calls() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return calls_;
+}
+
+platform::ServiceStatus FakeServiceControl::QueryStatus(const std::wstring& name) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  calls_.push_back(L"status " + name);
+  auto found = services_.find(name);
+  if (found == services_.end() || found->second.states.empty()) {
+    return {platform::ServiceState::kNotFound, 0};
+  }
+  Service& service = found->second;
+  platform::ServiceState state = service.states[service.next];
+  if (service.next + 1 < service.states.size()) ++service.next;
+  return {state, service.waitHintMs};
+}
+
+bool FakeServiceControl::RequestStop(const std::wstring& name) {
+  std::function<void()> hook;
+  bool accepted;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    calls_.push_back(L"stop " + name);
+    hook = onStop_;
+    accepted = !refuseStops_ && services_.count(name) != 0;
+  }
+  if (hook) hook();
+  return accepted;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "dltest-XXXXXX").string();
   char* made = mkdtemp(pattern.data());
@@ -37,6 +74,7 @@ platform::EnvParts TempRootParts(const TempDir& root) {
   platform::EnvParts parts = platform::Env::SystemParts();
   parts.files = std::make_unique<platform::FileSystem>(folders);
   parts.registry = std::make_unique<platform::RegistryStore>(under("registry"));
+  parts.services = std::make_unique<FakeServiceControl>();
   return parts;
 }
 

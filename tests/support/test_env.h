@@ -3,8 +3,12 @@
 // UI language. Parts can be swapped before use through parts().
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -16,6 +20,39 @@ class FakeOsInfo : public platform::OsInfo {
   uint16_t languageId = 0x0409;
   platform::OsRecord Record() override { return record; }
   uint16_t UiLanguageId() override { return languageId; }
+};
+
+// Services answer their scripted states in order, the last one for ever after; a
+// service without a script is not found. Thread-safe.
+class FakeServiceControl : public platform::ServiceControl {
+ public:
+  void Script(const std::wstring& name, std::vector<platform::ServiceState> states,
+              uint32_t waitHintMs);
+  void RefuseStops() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    refuseStops_ = true;
+  }
+  // Runs inside each stop request.
+  void OnStopRequest(std::function<void()> hook) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    onStop_ = std::move(hook);
+  }
+  // "status <name>" and "stop <name>", in order.
+  std::vector<std::wstring> calls() const;
+  platform::ServiceStatus QueryStatus(const std::wstring& name) override;
+  bool RequestStop(const std::wstring& name) override;
+
+ private:
+  struct Service {
+    std::vector<platform::ServiceState> states;
+    size_t next = 0;
+    uint32_t waitHintMs = 0;
+  };
+  mutable std::mutex mutex_;
+  std::map<std::wstring, Service> services_;
+  std::vector<std::wstring> calls_;
+  bool refuseStops_ = false;
+  std::function<void()> onStop_;
 };
 
 // A temporary folder removed with everything in it on destruction.
@@ -31,8 +68,8 @@ class TempDir {
 };
 
 // The Env parts of a test over `root`: program files ("opt"), temp ("tmp"), desktop,
-// the executable's folder ("bin", created) and the registry under it; the system's own
-// parts for the rest.
+// the executable's folder ("bin", created) and the registry under it; a
+// FakeServiceControl with no services; the system's own parts for the rest.
 platform::EnvParts TempRootParts(const TempDir& root);
 
 class TestEnv {
