@@ -59,6 +59,17 @@ std::wstring RequestLimitCounter(platform::Env& env) {
 }
 
 class InstallWorkerTest : public WorkerFixture {
+ public:
+  // The installer's route answers `status`: to the size requests of `attempts` download
+  // attempts (five each), or to every request when `attempts` is 0.
+  void InstallerAnswers(int status, int attempts = 0) {
+    vendor_sim::Fault fault;
+    fault.kind = vendor_sim::FaultKind::kStatus;
+    fault.status = status;
+    if (attempts > 0) fault.times = attempts * 5;
+    recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
+  }
+
  protected:
   // HTTPS sources count as CDN sources that may make no request per task.
   void LimitRequestsOfHttpsSources() {
@@ -136,11 +147,7 @@ TEST_F(InstallWorkerTest, FirstAttemptSuccessHandsTheInstallerOver) {
 
 TEST_F(InstallWorkerTest, SuccessAtTheThirdAttempt) {
   auto window = Open();
-  vendor_sim::Fault fault;
-  fault.kind = vendor_sim::FaultKind::kStatus;
-  fault.status = 500;
-  fault.times = 2 * 5;  // two attempts, each asking the size five times
-  recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
+  InstallerAnswers(500, 2);
   RunAttempt(*window);
 
   ASSERT_EQ(handovers_.size(), 1u);
@@ -181,17 +188,10 @@ TEST_P(FailingDownloads, FourAttemptsEndOnTheFailurePage) {
                                       " The Retry Frequency is: 2", " The Retry Frequency is: 3"}));
 }
 
-void ExtraInstallerAnswers(InstallWorkerTest& t, int status) {
-  vendor_sim::Fault fault;
-  fault.kind = vendor_sim::FaultKind::kStatus;
-  fault.status = status;
-  t.recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingDownloads,
     testing::Values(
-        FailureCase{"NotFound", [](InstallWorkerTest& t) { ExtraInstallerAnswers(t, 404); }, -1,
+        FailureCase{"NotFound", [](InstallWorkerTest& t) { t.InstallerAnswers(404); }, -1,
                     MsgUrlFail},
         FailureCase{"TargetCannotBeWritten",
                     [](InstallWorkerTest& t) { WriteFile(t.InstallerPath() + L"/occupied", "x"); },
@@ -305,7 +305,7 @@ class StaleDigestRecord : public InstallWorkerTest,
 // The download fails (404) so that what the stale check left stays visible.
 TEST_P(StaleDigestRecord, DecidesWhetherThePartialDownloadStays) {
   auto window = Open();
-  ExtraInstallerAnswers(*this, 404);
+  InstallerAnswers(404);
   std::string record = GetParam().digestRecord;
   if (size_t at = record.find("{md5}"); at != std::string::npos) {
     std::string upper = installerMd5_;
@@ -406,11 +406,7 @@ TEST_F(InstallWorkerTest, ConfigurationFromTheFileClearsAnOlderDownloadFirst) {
 
 TEST_F(InstallWorkerTest, TryAgainAfterAFailureStartsANewWorker) {
   auto window = Open();
-  vendor_sim::Fault fault;
-  fault.kind = vendor_sim::FaultKind::kStatus;
-  fault.status = 404;
-  fault.times = 4 * 5;  // four attempts, each asking the size five times
-  recorder_.SetFault(vendor_sim::kExtraInstallerPath, fault);
+  InstallerAnswers(404, 4);
   RunAttempt(*window);
   ASSERT_EQ(boxKinds_, std::vector<int>{MsgUrlFail});
   ASSERT_TRUE(handovers_.empty());
