@@ -5,7 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
+#include <thread>
+
+// Last: its macros (Status, None, Bool) must not reach the headers above.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -36,18 +42,21 @@ int RunProgram(std::vector<std::string> args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-bool XvfbServer::Start() {
+bool XvfbServer::Spawn() {
   int fds[2];
   if (pipe(fds) != 0) return false;
   std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                   "0",    "1280x1024x24", "-nolisten", "tcp"};
+  // No reset when the last client leaves: a reset while the next one connects
+  // could refuse it.
+  std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen",  "0",
+                                   "1280x1024x24", "-nolisten", "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int spawned = posix_spawnp(&pid_, "Xvfb", nullptr, nullptr, argv.data(), environ);
   close(fds[1]);
   if (spawned != 0) {
+    pid_ = 0;
     close(fds[0]);
     return false;
   }
@@ -55,17 +64,44 @@ bool XvfbServer::Start() {
   char c;
   while (read(fds[0], &c, 1) == 1 && c != '\n') number.push_back(c);
   close(fds[0]);
-  if (number.empty()) return false;
-  display_ = ":" + number;
-  setenv("DISPLAY", display_.c_str(), 1);
-  return true;
+  display_ = number.empty() ? "" : ":" + number;
+  return !number.empty();
 }
 
-XvfbServer::~XvfbServer() {
-  if (pid_ > 0) {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+bool XvfbServer::AcceptsClients() const {
+  for (int i = 0; i < 200; ++i) {
+    if (waitpid(pid_, nullptr, WNOHANG) == pid_) return false;
+    if (Display* client = XOpenDisplay(display_.c_str())) {
+      XCloseDisplay(client);
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+  return false;
 }
+
+void XvfbServer::Stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = 0;
+}
+
+bool XvfbServer::Start() {
+  // A server that named its display but refuses clients is replaced, so a test
+  // never blames the program for the server's start.
+  for (int attempt = 1; attempt <= 3; ++attempt) {
+    if (Spawn() && AcceptsClients()) {
+      setenv("DISPLAY", display_.c_str(), 1);
+      return true;
+    }
+    std::cerr << "XvfbServer: attempt " << attempt << " gave no usable display ("
+              << (display_.empty() ? "no number" : display_) << ")" << std::endl;
+    Stop();
+  }
+  return false;
+}
+
+XvfbServer::~XvfbServer() { Stop(); }
 
 }  // namespace testing_support

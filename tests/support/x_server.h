@@ -1,6 +1,6 @@
 // Programs the real-window tests start: an Xvfb of their own (it tells its display
-// number through a pipe and is ended with the object), and small helpers to find
-// and run programs.
+// number through a pipe, is used once a client can connect, and is ended with the
+// object), and small helpers to find and run programs.
 #pragma once
 
 #include <sys/types.h>
@@ -19,12 +19,17 @@ int RunProgram(std::vector<std::string> args);
 
 class XvfbServer {
  public:
-  // Starts the server and points DISPLAY at it; false when it did not start.
+  // Starts the server and points DISPLAY at it once a client can connect; false
+  // when no server did.
   bool Start();
   ~XvfbServer();
   const std::string& display() const { return display_; }
 
  private:
+  bool Spawn();
+  bool AcceptsClients() const;
+  void Stop();
+
   pid_t pid_ = 0;
   std::string display_;
 };
