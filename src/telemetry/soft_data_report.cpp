@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -102,8 +103,12 @@ Json::Value ParseSoftDataInput(const char* jsonText) {
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   std::string text = jsonText;
   std::string errors;
-  if (!reader->parse(text.data(), text.data() + text.size(), &input, &errors) ||
-      !input.isObject()) {
+  try {
+    if (!reader->parse(text.data(), text.data() + text.size(), &input, &errors) ||
+        !input.isObject()) {
+      return Json::Value(Json::objectValue);
+    }
+  } catch (const std::exception&) {  // nesting beyond the reader's stack limit
     return Json::Value(Json::objectValue);
   }
   return input;

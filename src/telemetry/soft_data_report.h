@@ -25,7 +25,7 @@ struct SoftDataFacts {
 std::string Base64(const std::string& bytes);
 
 // The input object; an empty object when the text is null, does not parse (comments
-// are allowed) or is not an object.
+// are allowed, nesting is bounded) or is not an object.
 Json::Value ParseSoftDataInput(const char* jsonText);
 
 Json::Value BuildSoftDataDocument(const Json::Value& input, const SoftDataFacts& facts);

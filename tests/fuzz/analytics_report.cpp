@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Json::CharReaderBuilder builder;
   builder["failIfExtra"] = true;
+  // The report nests the input's "entry" two levels down; the input's own nesting is
+  // bounded by the reader's default of 1000.
+  builder["stackLimit"] = 1100;
   std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
   Json::Value parsed;
   std::string errors;

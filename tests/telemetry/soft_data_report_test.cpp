@@ -114,8 +114,9 @@ TEST(SoftDataReportTest, MonitorMembersAreCopied) {
 
 TEST(SoftDataReportTest, UnusableInputGivesTheDefaultDocument) {
   std::string defaults = Render("{}");
-  for (const char* input : std::initializer_list<const char*>{"{\"pid\": ", "not json", "[1, 2]",
-                                                              "42", "\"text\"", "", nullptr}) {
+  std::string deep = "{\"entry\": " + std::string(5000, '[') + std::string(5000, ']') + "}";
+  for (const char* input : std::initializer_list<const char*>{
+           "{\"pid\": ", "not json", "[1, 2]", "42", "\"text\"", "", nullptr, deep.c_str()}) {
     EXPECT_EQ(Render(input), defaults) << (input ? input : "(null)");
   }
   EXPECT_EQ(Render("/* a comment */ {\"pid\": 5 // trailing\n}"), Render("{\"pid\": 5}"));
