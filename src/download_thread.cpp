@@ -91,6 +91,7 @@ size_t CDownloadThread::writeBlock(const char* data, size_t bytes) {
     cursor_ += static_cast<int64_t>(written);
     publishPosition();
   }
+  tool_->paceReads(lastByte() - cursor_ + 1);
   if (static_cast<int64_t>(written) != received) {
     LOG(INFO) << " Thread: " << t->TaskId << " Write Error. Task id：" << t->TaskId
               << " Download to:" << t->DownloadedPos << " Receive:" << received

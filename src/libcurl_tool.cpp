@@ -15,6 +15,9 @@ constexpr const char* kUserAgent =
     "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/62.0.3202.75 Safari/537.36";
 constexpr int64_t kHeaderBufferSize = 2000;
+// How long a range transfer may receive nothing before the bytes waiting below its
+// read mark are read anyway (microseconds).
+constexpr curl_off_t kQuietBeforeReadingUs = 300 * 1000;
 
 size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
   static_cast<std::string*>(userdata)->append(data, size * count);
@@ -86,7 +89,30 @@ void RangeResponse::Observe(const std::string& line) {
 }
 
 CLibcurlTool::CLibcurlTool(CurlSettings settings)
-    : owned_(platform::NewCurlHandle()), handle_(owned_.get()), settings_(std::move(settings)) {}
+    : owned_(platform::NewCurlHandle()), handle_(owned_.get()), settings_(std::move(settings)) {
+  if (handle_) readThreshold_.Attach(handle_);
+}
+
+int CLibcurlTool::WatchRange(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* tool = static_cast<CLibcurlTool*>(self);
+  curl_off_t now = 0;
+  curl_easy_getinfo(tool->handle_, CURLINFO_TOTAL_TIME_T, &now);
+  if (received != tool->lastReceived_) {
+    tool->lastReceived_ = received;
+    tool->lastReceivedAt_ = now;
+  } else if (now - tool->lastReceivedAt_ >= kQuietBeforeReadingUs) {
+    // Bytes below the read mark wait in the socket: when nothing comes for a while
+    // (a server that stalls), read them now rather than lose them with the attempt.
+    tool->readThreshold_.Set(1);
+  }
+  return tool->isCancelled() ? 1 : 0;
+}
+
+void CLibcurlTool::paceReads(int64_t bodyLeft) {
+  constexpr int kBlock = 32 * 1024;
+  constexpr int64_t kMargin = 32 * 1024;
+  readThreshold_.Set(bodyLeft > kBlock + kMargin ? kBlock : 1);
+}
 
 CLibcurlTool::~CLibcurlTool() = default;
 
@@ -98,8 +124,8 @@ CURLcode CLibcurlTool::setVerification(CURL* handle, const std::string& caFile) 
 }
 
 void CLibcurlTool::setCancellation(CURL* handle) const {
+  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, settings_.cancelled ? 0L : 1L);
   if (!settings_.cancelled) return;
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &EndWhenCancelled);
   curl_easy_setopt(handle, CURLOPT_XFERINFODATA, settings_.cancelled);
 }
@@ -128,10 +154,15 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.rangeTimeoutMs);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.rangeConnectTimeoutMs);
-  setCancellation(h);
+  lastReceived_ = -1;
+  lastReceivedAt_ = 0;
+  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::WatchRange);
+  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc == CURLE_OK) {
     rc = curl_easy_perform(h);
+    readThreshold_.Clear();
     if (rc != CURLE_OK) figureError(rc);
   } else {
     figureError(rc);

@@ -18,6 +18,7 @@
 
 #include "build_settings.h"
 #include "platform/curl_handle.h"
+#include "platform/socket_read_threshold.h"
 
 class CDownloadThread;
 
@@ -93,6 +94,10 @@ class CLibcurlTool {
   // Aborts (returns 0) on a Content-Range whose total is not the expected one, or
   // that has no "/".
   static size_t HeaderCallback(char* line, size_t size, size_t count, void* userdata);
+  // Told by the range download's writer how much of the body is still to come: while
+  // more than a block and a margin remain the worker wakes once per block (TLS may
+  // hold up to a record of the rest out of the socket), then at every byte.
+  void paceReads(int64_t bodyLeft);
 
  private:
   // Peer and host verification with the CA file; the result of the first option.
@@ -100,9 +105,15 @@ class CLibcurlTool {
   // Lets settings_.cancelled end the transfer of `handle`.
   void setCancellation(CURL* handle) const;
   bool isCancelled() const { return settings_.cancelled && settings_.cancelled->load(); }
+  // Progress callback of the range download: cancellation, and the read mark taken
+  // off once nothing has arrived for a while.
+  static int WatchRange(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
   CURLcode performInMemory(const std::string& url, bool headOnly, std::string* out,
                            long* responseCode, bool logErrors);
 
+  platform::SocketReadThreshold readThreshold_;  // outlives the handle's sockets
+  curl_off_t lastReceived_ = -1;   // bytes of the range transfer at the last progress call
+  curl_off_t lastReceivedAt_ = 0;  // and when they last changed (microseconds into it)
   platform::CurlHandle owned_;
   CURL* handle_;  // owned_, or null when none could be made
   CurlSettings settings_;
