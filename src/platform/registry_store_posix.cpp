@@ -16,6 +16,7 @@
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "platform/file_system.h"
+#include "platform/json_text.h"
 #include "platform/paths.h"
 #include "platform/registry_store.h"
 
@@ -93,15 +94,7 @@ bool IsValidKey(const Json::Value& key) {
 }
 
 bool ParseHive(const std::string& text, Json::Value* root) {
-  Json::CharReaderBuilder builder;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string errors;
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), root, &errors)) return false;
-  } catch (const std::exception&) {  // nesting beyond the reader's stack limit
-    return false;
-  }
-  return IsValidKey(*root);
+  return ParseJsonText(Json::CharReaderBuilder(), text, root) && IsValidKey(*root);
 }
 
 // Reads a hive: a missing file is an empty hive; a damaged one is logged and read as

@@ -3,11 +3,11 @@
 #include <openssl/evp.h>
 
 #include <ctime>
-#include <exception>
 #include <memory>
 #include <mutex>
 
 #include "platform/guid.h"
+#include "platform/json_text.h"
 #include "telemetry/guid_text.h"
 
 namespace telemetry {
@@ -100,15 +100,7 @@ Json::Value ParseSoftDataInput(const char* jsonText) {
   builder["allowComments"] = true;
   // Comments would be written back out and break the report's JSON.
   builder["collectComments"] = false;
-  std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-  std::string text = jsonText;
-  std::string errors;
-  try {
-    if (!reader->parse(text.data(), text.data() + text.size(), &input, &errors) ||
-        !input.isObject()) {
-      return Json::Value(Json::objectValue);
-    }
-  } catch (const std::exception&) {  // nesting beyond the reader's stack limit
+  if (!platform::ParseJsonText(builder, jsonText, &input) || !input.isObject()) {
     return Json::Value(Json::objectValue);
   }
   return input;
