@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "Common/flow/system_info_probe.h"
+#include "flow/system_info_probe.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/slide_show.h"
 #include "cli/usage.h"

@@ -4,8 +4,8 @@
 #include <mutex>
 #include <vector>
 
-#include "Common/flow/install_run_rules.h"
-#include "Common/flow/installer_command_line.h"
+#include "flow/install_run_rules.h"
+#include "flow/installer_command_line.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/progress_tickers.h"
 #include "build_settings.h"

@@ -5,11 +5,11 @@
 #include <cwctype>
 
 #include "Common/alient_wnd.h"
-#include "Common/flow/companion_service.h"
-#include "Common/flow/download_info_query.h"
-#include "Common/flow/format_text.h"
-#include "Common/flow/install_paths.h"
-#include "Common/flow/language_table.h"
+#include "flow/companion_service.h"
+#include "flow/download_info_query.h"
+#include "flow/format_text.h"
+#include "flow/install_paths.h"
+#include "flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/window_messages.h"

@@ -1,7 +1,7 @@
 // The main window's languages: the start-up choice, the combo and the language
 // application.
-#include "Common/flow/format_text.h"
-#include "Common/flow/language_table.h"
+#include "flow/format_text.h"
+#include "flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/skin_language.h"

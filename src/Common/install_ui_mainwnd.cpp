@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Common/flow/cross_end_check.h"
-#include "Common/flow/download_info_query.h"
-#include "Common/flow/format_text.h"
-#include "Common/flow/install_paths.h"
-#include "Common/flow/install_run_rules.h"
-#include "Common/flow/language_table.h"
+#include "flow/cross_end_check.h"
+#include "flow/download_info_query.h"
+#include "flow/format_text.h"
+#include "flow/install_paths.h"
+#include "flow/install_run_rules.h"
+#include "flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/window_messages.h"
-#include "engine/number_text.h"
+#include "config/number_text.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 #include "system/system_info.h"

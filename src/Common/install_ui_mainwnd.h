@@ -21,14 +21,14 @@
 #include <thread>
 #include <vector>
 
-#include "Common/flow/install_window_state.h"
+#include "flow/install_window_state.h"
 #include "Common/message_box_wnd.h"
 #include "Common/msg_type.h"
 #include "Common/slide_show.h"
-#include "engine/CConfigure.h"
+#include "config/CConfigure.h"
 #include "engine/engine_context.h"
-#include "engine/label_source.h"
-#include "engine/system_probe.h"
+#include "config/label_source.h"
+#include "config/system_probe.h"
 #include "platform/mutex.h"
 #include "telemetry/event_tracker.h"
 #include "ui/window_impl_base.h"

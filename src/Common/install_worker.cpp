@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Common/flow/digest_record.h"
-#include "Common/flow/download_info_query.h"
-#include "Common/flow/source_choice.h"
-#include "Common/flow/source_selection.h"
+#include "flow/digest_record.h"
+#include "flow/download_info_query.h"
+#include "flow/source_choice.h"
+#include "flow/source_selection.h"
 #include "Common/install_ui_mainwnd.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"

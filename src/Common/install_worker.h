@@ -20,7 +20,7 @@
 
 #include "Common/install_handover.h"
 #include "engine/download_impl.h"
-#include "engine/system_probe.h"
+#include "config/system_probe.h"
 #include "platform/env.h"
 #include "telemetry/event_tracker.h"
 

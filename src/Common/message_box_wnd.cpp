@@ -1,6 +1,6 @@
 #include "Common/message_box_wnd.h"
 
-#include "Common/flow/language_table.h"
+#include "flow/language_table.h"
 #include "Common/skin_language.h"
 #include "Common/window_messages.h"
 #include "platform/diag_log.h"

@@ -1,6 +1,6 @@
 #include "Common/skin_language.h"
 
-#include "Common/flow/language_table.h"
+#include "flow/language_table.h"
 #include "platform/diag_log.h"
 
 namespace lang {

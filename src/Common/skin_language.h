@@ -2,7 +2,7 @@
 // the skin archive, parsed. Thread-safe (the skin store is).
 #pragma once
 
-#include "Common/flow/language_file.h"
+#include "flow/language_file.h"
 #include "ui/skin_store.h"
 
 namespace lang {

@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "Common/downloader_id.h"
-#include "Common/flow/system_info_probe.h"
+#include "flow/system_info_probe.h"
 #include "Common/install_run.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/install_worker.h"
-#include "engine/number_text.h"
+#include "config/number_text.h"
 #include "platform/diag_log.h"
 #include "platform/instance_name.h"
 #include "system/com_apartment.h"

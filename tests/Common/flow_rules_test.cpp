@@ -2,10 +2,10 @@
 // share of the progress bar, format texts, the language tables.
 #include <gtest/gtest.h>
 
-#include "Common/flow/format_text.h"
-#include "Common/flow/install_paths.h"
-#include "Common/flow/language_file.h"
-#include "Common/flow/language_table.h"
+#include "flow/format_text.h"
+#include "flow/install_paths.h"
+#include "flow/language_file.h"
+#include "flow/language_table.h"
 
 namespace {
 

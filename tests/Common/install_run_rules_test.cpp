@@ -1,5 +1,5 @@
 // The window-free rules of the verification and run, and the progress tickers.
-#include "Common/flow/install_run_rules.h"
+#include "flow/install_run_rules.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "Common/flow/installer_command_line.h"
+#include "flow/installer_command_line.h"
 #include "Common/progress_tickers.h"
 #include "platform/process.h"
 #include "support/test_env.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "Common/flow/source_selection.h"
+#include "flow/source_selection.h"
 #include "installer_service.h"
 #include "platform/code_page.h"
 #include "ui/progress.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "Common/flow/companion_service.h"
+#include "flow/companion_service.h"
 #include "Common/window_messages.h"
 #include "ui/combo.h"
 #include "ui/font_table.h"

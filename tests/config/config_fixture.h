@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/CConfigure.h"
+#include "config/CConfigure.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
 #include "recorder.h"

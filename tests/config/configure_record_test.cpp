@@ -6,9 +6,9 @@
 #include <limits>
 
 #include "config_fixture.h"
-#include "engine/CConfigure.h"
-#include "engine/configure_file_labels.h"
-#include "engine/number_text.h"
+#include "config/CConfigure.h"
+#include "config/configure_file_labels.h"
+#include "config/number_text.h"
 #include "platform/code_page.h"
 
 namespace config_test {

@@ -1,6 +1,6 @@
 // The cross-end ID check: the ID out of the file name, the address forms, the
 // answer's status and the package-suffix switch.
-#include "Common/flow/cross_end_check.h"
+#include "flow/cross_end_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The download-information query against the vendor stand-in: address forms, the
 // element cut, the timing event, the background and companion threads' bodies, and
 // the install worker's loading step racing the background answer.
-#include "Common/flow/download_info_query.h"
+#include "flow/download_info_query.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "config_fixture.h"
-#include "engine/configure_file_labels.h"
+#include "config/configure_file_labels.h"
 
 namespace config_test {
 namespace {

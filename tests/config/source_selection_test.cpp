@@ -1,12 +1,12 @@
 // Choosing the download URL: the candidate list, the download-portal page, the
 // 64-bit package check and the request-limit counter in the registry store.
-#include "Common/flow/source_selection.h"
+#include "flow/source_selection.h"
 
 #include <gtest/gtest.h>
 
-#include "Common/flow/source_choice.h"
+#include "flow/source_choice.h"
 #include "config_fixture.h"
-#include "engine/configure_file_labels.h"
+#include "config/configure_file_labels.h"
 #include "update_service.h"
 
 namespace config_test {

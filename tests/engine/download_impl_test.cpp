@@ -10,7 +10,6 @@
 #include <future>
 #include <thread>
 
-#include "engine/CConfigure.h"
 #include "engine_test_support.h"
 #include "platform/code_page.h"
 #include "support/test_env.h"

@@ -4,7 +4,7 @@
 // leftover installer stays only for the expected version and one of the two digests.
 //
 // Input: the expected version, NUL, `Md5`, NUL, `Md5_extra`, NUL, the record's bytes.
-#include "Common/flow/digest_record.h"
+#include "flow/digest_record.h"
 
 #include <cwctype>
 

@@ -1,6 +1,6 @@
 // A language file of the skin: its pages and their labels. Every key a page lists
 // must be found again by Text, with the text of its first occurrence.
-#include "Common/flow/language_file.h"
+#include "flow/language_file.h"
 
 #include "fuzz/fuzz_support.h"
 

@@ -1,7 +1,7 @@
 // The download-portal page: the URL named by its "data-dl-url='" marker. What is
 // found must stand in the page right after the marker, end before an apostrophe,
 // and hold no NUL, so that nothing past the page or the attribute is taken.
-#include "Common/flow/source_selection.h"
+#include "flow/source_selection.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -15,16 +15,16 @@
 #include <mutex>
 #include <string>
 
-#include "Common/flow/cross_end_check.h"
-#include "Common/flow/download_info_query.h"
-#include "Common/flow/source_choice.h"
-#include "Common/flow/system_info_probe.h"
+#include "flow/cross_end_check.h"
+#include "flow/download_info_query.h"
+#include "flow/source_choice.h"
+#include "flow/system_info_probe.h"
 #include "cli/usage.h"
-#include "engine/CConfigure.h"
-#include "engine/configure_file_labels.h"
+#include "config/CConfigure.h"
+#include "config/configure_file_labels.h"
 #include "engine/download_task_manager.h"
 #include "engine/engine_context.h"
-#include "engine/number_text.h"
+#include "config/number_text.h"
 #include "platform/code_page.h"
 #include "platform/env.h"
 

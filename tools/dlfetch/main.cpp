@@ -20,7 +20,6 @@
 #include <string>
 
 #include "cli/usage.h"
-#include "engine/CConfigure.h"
 #include "engine/download_impl.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"

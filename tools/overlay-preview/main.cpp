@@ -18,7 +18,7 @@
 #include <string>
 
 #include "Common/alient_wnd.h"
-#include "Common/flow/language_table.h"
+#include "flow/language_table.h"
 #include "cli/usage.h"
 #include "platform/code_page.h"
 #include "ui/gtk_host.h"

@@ -1,4 +1,4 @@
-#include "Common/flow/install_paths.h"
+#include "flow/install_paths.h"
 
 #include <algorithm>
 

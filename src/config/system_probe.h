@@ -1,6 +1,6 @@
 // SystemProbe: the two facts about the machine that the update-service addresses
 // depend on. The system layer answers them (FuntionImpl::isWow64 and
-// hasLocalConfigFile); the engine layer sees only this interface, so it does not
+// hasLocalConfigFile); the configuration layer sees only this interface, so it does not
 // depend on the layer above it. Implementations must be callable from any thread.
 #pragma once
 

@@ -1,4 +1,4 @@
-#include "engine/CConfigure.h"
+#include "config/CConfigure.h"
 
 #include <tinyxml2.h>
 
@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "engine/libcurl_tool.h"
-#include "engine/number_text.h"
+#include "config/number_text.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 

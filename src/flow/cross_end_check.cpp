@@ -1,4 +1,4 @@
-#include "Common/flow/cross_end_check.h"
+#include "flow/cross_end_check.h"
 
 #include <cstdlib>
 

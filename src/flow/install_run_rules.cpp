@@ -1,10 +1,10 @@
-#include "Common/flow/install_run_rules.h"
+#include "flow/install_run_rules.h"
 
 #include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "Common/flow/language_table.h"
+#include "flow/language_table.h"
 #include "platform/code_page.h"
 
 namespace flow {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/label_source.h"
+#include "config/label_source.h"
 #include "platform/resources.h"
 
 class ConfigureFileLabels : public LabelSource {

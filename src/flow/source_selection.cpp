@@ -1,9 +1,9 @@
-#include "Common/flow/source_selection.h"
+#include "flow/source_selection.h"
 
 #include <limits>
 
 #include "engine/libcurl_tool.h"
-#include "engine/number_text.h"
+#include "config/number_text.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 

@@ -1,4 +1,4 @@
-#include "engine/configure_file_labels.h"
+#include "config/configure_file_labels.h"
 
 #include <tinyxml2.h>
 

@@ -1,4 +1,4 @@
-#include "Common/flow/installer_command_line.h"
+#include "flow/installer_command_line.h"
 
 #include <cwchar>
 

@@ -3,7 +3,7 @@
 // as the Env; the Env is not owned and must outlive the probe.
 #pragma once
 
-#include "engine/system_probe.h"
+#include "config/system_probe.h"
 #include "platform/env.h"
 
 class SystemInfoProbe : public SystemProbe {

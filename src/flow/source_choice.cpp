@@ -1,8 +1,8 @@
-#include "Common/flow/source_choice.h"
+#include "flow/source_choice.h"
 
 #include <vector>
 
-#include "Common/flow/source_selection.h"
+#include "flow/source_selection.h"
 
 SourceChoice ChooseDownloadSource(CConfigure& config, const LabelSource& configFile,
                                   SystemProbe& system) {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/CConfigure.h"
-#include "engine/label_source.h"
+#include "config/CConfigure.h"
+#include "config/label_source.h"
 
 // The URL after the portal marker "data-dl-url='" of a download-portal page, up to
 // the next apostrophe (or the page's end); the page ends at its first NUL byte.

@@ -1,4 +1,4 @@
-#include "Common/flow/format_text.h"
+#include "flow/format_text.h"
 
 #include <cwchar>
 

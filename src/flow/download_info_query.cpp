@@ -1,4 +1,4 @@
-#include "Common/flow/download_info_query.h"
+#include "flow/download_info_query.h"
 
 #include <string>
 

@@ -1,4 +1,4 @@
-#include "Common/flow/language_file.h"
+#include "flow/language_file.h"
 
 #include <tinyxml2.h>
 

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "engine/engine_context.h"
-#include "engine/label_source.h"
+#include "config/label_source.h"
 #include "engine/libcurl_tool.h"
-#include "engine/system_probe.h"
-#include "engine/update_service_address.h"
+#include "config/system_probe.h"
+#include "config/update_service_address.h"
 #include "platform/env.h"
 #include "platform/mutex.h"
 #include "telemetry/event_tracker.h"

@@ -12,8 +12,8 @@
 #include <optional>
 #include <string>
 
-#include "Common/flow/install_window_state.h"
-#include "engine/CConfigure.h"
+#include "flow/install_window_state.h"
+#include "config/CConfigure.h"
 
 // The text between the last "_" and the last "." of `fileName`; nothing when either
 // is missing or the last "." comes before the last "_".

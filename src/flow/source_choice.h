@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "engine/CConfigure.h"
-#include "engine/label_source.h"
-#include "engine/system_probe.h"
+#include "config/CConfigure.h"
+#include "config/label_source.h"
+#include "config/system_probe.h"
 
 struct SourceChoice {
   enum class PackageCheck {

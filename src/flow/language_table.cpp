@@ -1,4 +1,4 @@
-#include "Common/flow/language_table.h"
+#include "flow/language_table.h"
 
 #include <algorithm>
 #include <array>

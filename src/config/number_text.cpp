@@ -1,4 +1,4 @@
-#include "engine/number_text.h"
+#include "config/number_text.h"
 
 #include <cstdlib>
 #include <limits>

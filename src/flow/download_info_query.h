@@ -8,9 +8,9 @@
 // the window state and the record's services must outlive the call.
 #pragma once
 
-#include "Common/flow/install_window_state.h"
-#include "engine/CConfigure.h"
-#include "engine/label_source.h"
+#include "flow/install_window_state.h"
+#include "config/CConfigure.h"
+#include "config/label_source.h"
 
 // Waits a second, asks the update service and, unless the install worker has
 // started meanwhile, stores and parses the answer. An answer that arrives after the

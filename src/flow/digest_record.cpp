@@ -1,4 +1,4 @@
-#include "Common/flow/digest_record.h"
+#include "flow/digest_record.h"
 
 #include <algorithm>
 #include <cwctype>

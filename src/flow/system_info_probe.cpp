@@ -1,4 +1,4 @@
-#include "Common/flow/system_info_probe.h"
+#include "flow/system_info_probe.h"
 
 #include "system/system_info.h"
 

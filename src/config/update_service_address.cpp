@@ -1,4 +1,4 @@
-#include "engine/update_service_address.h"
+#include "config/update_service_address.h"
 
 #include <cstdio>
 

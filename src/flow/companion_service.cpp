@@ -1,4 +1,4 @@
-#include "Common/flow/companion_service.h"
+#include "flow/companion_service.h"
 
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
