@@ -7,10 +7,16 @@
 #include <string>
 
 class CDownLoadImpl;
-class InstallUIMainWnd;
+class InstallSession;
+class InstallView;
+struct InstallRequest;
 
 struct InstallHandover {
-  InstallUIMainWnd* window = nullptr;
+  // The attempt's session (record, shared state, labels), what was asked for and
+  // where it is shown.
+  InstallSession* session = nullptr;
+  const InstallRequest* request = nullptr;
+  InstallView* view = nullptr;
   // The run's download facade: its checkMD5 verifies the installer and writes the
   // digest record the next run reads.
   CDownLoadImpl* download = nullptr;

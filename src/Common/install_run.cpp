@@ -6,7 +6,7 @@
 
 #include "flow/install_run_rules.h"
 #include "flow/installer_command_line.h"
-#include "Common/install_ui_mainwnd.h"
+#include "Common/install_session.h"
 #include "Common/progress_tickers.h"
 #include "build_settings.h"
 #include "engine/download_impl.h"
@@ -36,7 +36,12 @@ struct Companion {
 class InstallRun {
  public:
   InstallRun(InstallHandover& handover, const InstallRunServices& services)
-      : handover_(handover), services_(services), window_(*handover.window), env_(*services.env) {}
+      : handover_(handover),
+        services_(services),
+        session_(*handover.session),
+        view_(*handover.view),
+        request_(*handover.request),
+        env_(*services.env) {}
 
   void Run();
 
@@ -51,7 +56,7 @@ class InstallRun {
   void Install();
   bool BuildCommandLine(std::wstring* line);
   // The wait's outcome; *waits is the number of timed-out waits counted.
-  enum class Outcome { kFinished, kTimedOut, kFailed };
+  enum class Outcome { kFinished, kTimedOut, kFailed, kLeftRunning };
   Outcome RunInstaller(const std::wstring& line, int* waits);
   void RunCompanions();
   void TimeOutEnding(int waits);
@@ -69,7 +74,9 @@ class InstallRun {
 
   InstallHandover& handover_;
   const InstallRunServices& services_;
-  InstallUIMainWnd& window_;
+  InstallSession& session_;
+  InstallView& view_;
+  const InstallRequest& request_;
   platform::Env& env_;
   RecordCopy record_;
   std::vector<Companion> companions_;
@@ -80,7 +87,7 @@ class InstallRun {
 void InstallRun::Run() {
   CopyRecord();
   CopyCompanions();
-  window_.PrepareStartShortcutText();
+  view_.PrepareStartShortcutText();
   StartTicker(&verifyTicker_, ProgressTicker::Phase::kVerification, services_.timings.verifyStepMs);
   if (!Verify()) {
     SignatureFailureEnding();
@@ -90,7 +97,7 @@ void InstallRun::Run() {
 }
 
 void InstallRun::CopyRecord() {
-  CConfigure& config = window_.configure();
+  CConfigure& config = session_.configure();
   platform::RecursiveMutexLock lock(&config.mutex);
   record_.loadSource = config.loadSource;
   record_.downloaderId = config.Downloader_id;
@@ -101,7 +108,7 @@ void InstallRun::CopyRecord() {
 }
 
 void InstallRun::CopyCompanions() {
-  InstallWindowState& state = window_.windowState();
+  InstallWindowState& state = session_.state();
   platform::MutexLock lock(&state.companionMutex);
   for (size_t i = 0; i < state.companionNames.size(); ++i) {
     Companion companion;
@@ -113,9 +120,9 @@ void InstallRun::CopyCompanions() {
 
 void InstallRun::StartTicker(std::unique_ptr<ProgressTicker>* ticker, ProgressTicker::Phase phase,
                              uint32_t stepMs) {
-  InstallUIMainWnd* window = &window_;
+  InstallView* view = &view_;
   *ticker = std::make_unique<ProgressTicker>(
-      phase, stepMs, [window](int percent) { window->ShowProgressValue(percent); });
+      phase, stepMs, [view](int percent) { view->ShowProgressValue(percent); });
 }
 
 void InstallRun::StopTickers() {
@@ -143,8 +150,8 @@ bool InstallRun::Verify() {
 }
 
 void InstallRun::SendExceptionReport(bool md5Passed, bool signaturePassed) {
-  std::string body = flow::ExceptionReportBody(window_.downloaderId(), md5Passed, signaturePassed,
-                                               record_.loadSource);
+  std::string body = flow::ExceptionReportBody(session_.setup().downloaderId, md5Passed,
+                                               signaturePassed, record_.loadSource);
   std::string response;
   CLibcurlTool tool(services_.curl);
   CURLcode result = tool.httpPost(services_.alertUrl, body, &response, services_.curl.caFile);
@@ -155,14 +162,14 @@ void InstallRun::SendExceptionReport(bool md5Passed, bool signaturePassed) {
 void InstallRun::SignatureFailureEnding() {
   StopTickers();
   Track("DownloaderInfo00", "DownloaderFailed", "-5");
-  window_.ShowMessageBox(MsgMd5Fail);
-  window_.EnableCloseButton();
-  window_.ShowFailurePage();
-  window_.EndRunPages();
+  view_.ShowMessageBox(MsgMd5Fail);
+  view_.EnableCloseButton();
+  view_.ShowFailurePage();
+  view_.EndRunPages();
 }
 
 void InstallRun::Install() {
-  window_.SwitchAuxTimer(false);
+  view_.SwitchAuxTimer(false);
   Track("DownloaderInfo00", "DownloadSuccess001");
   Track("DownloaderInfo", "BeginInstall001");
   Track("Download", "4.DownFinsh", handover_.retryLabel);
@@ -181,22 +188,28 @@ void InstallRun::Install() {
     InstallerFailedEnding();
     return;
   }
+  if (outcome == Outcome::kLeftRunning) {
+    StopTickers();
+    LOG(INFO) << " Install attempt cancelled, the product installer is left running";
+    return;
+  }
   RunCompanions();
   installTicker_.reset();
+  if (session_.cancelled()) return;
   LOG(INFO) << " Cmd Finished, nWaitSeconds: " << waits;
   Finish();
 }
 
 bool InstallRun::BuildCommandLine(std::wstring* line) {
   flow::InstallerCommandLineInput input;
-  input.installFolder = window_.installFolder();
-  input.languageCode = flow::InstallerLanguageCode(window_.languageIndex(), record_.downloaderId);
+  input.installFolder = request_.installFolder;
+  input.languageCode = flow::InstallerLanguageCode(request_.languageIndex, record_.downloaderId);
   std::wstring temp = env_.files().UserTempDir();
   if (!temp.empty()) input.tempFolder = temp + platform::kPathSeparator;
   platform::LocalTime now = env_.clock().Now();
   input.setupLogName = flow::SetupLogName(
       record_.softwareName, {now.year, now.month, now.day, now.hour, now.minute, now.second});
-  if (window_.windowState().packageSuffix) {
+  if (session_.state().packageSuffix) {
     Track("Other", "SPTrackingGetID");
     std::wstring own =
         services_.ownPath.empty() ? env_.files().ExecutablePath() : services_.ownPath;
@@ -234,6 +247,7 @@ InstallRun::Outcome InstallRun::RunInstaller(const std::wstring& line, int* wait
               services_.timings.installStepMs);
   int n = 0;
   while (child->Wait(services_.timings.pollMs) == platform::ChildProcess::WaitResult::kTimedOut) {
+    if (session_.cancelled()) return Outcome::kLeftRunning;
     if (n > services_.timings.pollLimit) {
       *waits = n;
       return Outcome::kTimedOut;
@@ -247,8 +261,7 @@ InstallRun::Outcome InstallRun::RunInstaller(const std::wstring& line, int* wait
 }
 
 void InstallRun::RunCompanions() {
-  std::wstring language =
-      flow::InstallerLanguageCode(window_.languageIndex(), record_.downloaderId);
+  std::wstring language = flow::InstallerLanguageCode(request_.languageIndex, record_.downloaderId);
   for (const Companion& companion : companions_) {
     if (!companion.signatureValid) {
       LOG(INFO) << " SubProgram not run, its signature check failed: "
@@ -257,7 +270,7 @@ void InstallRun::RunCompanions() {
     }
     platform::SpawnRequest request;
     request.application = companion.path;
-    request.commandLine = flow::BuildCompanionCommandLine(window_.installFolder(), companion.name,
+    request.commandLine = flow::BuildCompanionCommandLine(request_.installFolder, companion.name,
                                                           language, companion.path);
     request.makeExecutable = true;
     LOG(INFO) << " [Start SubProgram CmdLine]: " << platform::ToUtf8(request.commandLine);
@@ -268,6 +281,7 @@ void InstallRun::RunCompanions() {
       continue;
     }
     while (child->Wait(services_.timings.pollMs) == platform::ChildProcess::WaitResult::kTimedOut) {
+      if (session_.cancelled()) return;
     }
   }
 }
@@ -285,19 +299,19 @@ void InstallRun::InstallerFailedEnding() {
 
 void InstallRun::FailedInstallEnding() {
   Track("DownloaderInfo", "InstallFailed");
-  window_.SwitchAuxTimer(false);
-  window_.ShowFailurePage();
-  window_.ShowMessageBox(MsgInstallTimeout);
-  window_.EndRunPages();
+  view_.SwitchAuxTimer(false);
+  view_.ShowFailurePage();
+  view_.ShowMessageBox(MsgInstallTimeout);
+  view_.EndRunPages();
 }
 
 void InstallRun::Finish() {
-  window_.ShowProgressValue(100);
+  view_.ShowProgressValue(100);
   Track("DownloaderInfo00", "InstallFinish001");
   Track("Download", "6.ProgramFinsh", handover_.retryLabel);
   OpenProductPage();
-  window_.WriteProductLanguageRecord();
-  window_.ShowFinishPage();
+  session_.WriteProductLanguageRecord(request_.languageIndex);
+  view_.ShowFinishPage();
   std::string minutes =
       flow::InstallMinutesText(env_.clock().TickCount() - handover_.downloadEndTick);
   LOG(INFO) << " Install Totally Take " << minutes << " minutes And Send To Server";
@@ -306,7 +320,8 @@ void InstallRun::Finish() {
 
 void InstallRun::OpenProductPage() {
   std::wstring url;
-  if (!window_.labelText(flow::ProductPageLabel(window_.languageIndex()), &url) || url.empty()) {
+  if (!session_.labels().labelText(flow::ProductPageLabel(request_.languageIndex), &url) ||
+      url.empty()) {
     return;
   }
   LOG(INFO) << " Open Url: " << platform::ToUtf8(url);

@@ -11,8 +11,9 @@
 // failure page too.
 //
 // RunInstallation returns when the run is over; the progress tickers it starts are
-// joined before it returns. The window must outlive the call. No lock is held while
-// the report, a process wait or a message box is in progress.
+// joined before it returns. The session must outlive the call. No lock is held while
+// the report, a process wait or a message box is in progress. A session cancelled
+// while the installer runs stops the wait and leaves the installer running.
 #pragma once
 
 #include <cstdint>
@@ -48,5 +49,5 @@ struct InstallRunServices {
   static std::string DefaultAlertUrl();
 };
 
-// REQUIRES: handover.window and handover.download set.
+// REQUIRES: handover.session, request, view and download set.
 void RunInstallation(InstallHandover& handover, const InstallRunServices& services);

@@ -127,9 +127,10 @@ void InstallUIMainWnd::OnAdviceLink() {
     link = adviceLink_;
   }
   if (link.empty()) {
-    platform::RecursiveMutexLock lock(&config_->mutex);
-    int type = config_->Downloader_type;
-    for (const std::wstring& candidate : config_->remoteUrls) {
+    CConfigure& config = session_.configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    int type = config.Downloader_type;
+    for (const std::wstring& candidate : config.remoteUrls) {
       bool cdn = isCdnUrl(candidate);
       if (((type == 1 || type == 3) && !cdn) || (type == 2 && cdn)) {
         link = candidate;
@@ -140,7 +141,7 @@ void InstallUIMainWnd::OnAdviceLink() {
   if (link.empty()) return;
   std::wstring executable = services_.env->files().ExecutablePath();
   std::wstring fileName = executable.substr(executable.rfind(platform::kPathSeparator) + 1);
-  if (state_.packageSuffix && fileName.find(L'_') != std::wstring::npos) {
+  if (session_.state().packageSuffix && fileName.find(L'_') != std::wstring::npos) {
     link += L"?package=" + fileName;
   }
   if (!IsWebLink(link)) {
@@ -153,10 +154,8 @@ void InstallUIMainWnd::OnAdviceLink() {
 
 void InstallUIMainWnd::OnCloseRequest() {
   if (closePromptKind_ == MsgFinish) {
-    ShowWindow(false, false);
-    Track("CrashRate", "Close", "", true);
+    Quit();
     Track("DownloaderInfo", "CloseInstallCompleteWindow");
-    toolkit().PostQuitMessage(0);
     return;
   }
   Track("DownloaderInfo", "CloseDownloadWindow");
@@ -203,8 +202,9 @@ void InstallUIMainWnd::OnInstall() {
 bool InstallUIMainWnd::ProductIsRunning() {
   std::wstring processName;
   {
-    platform::RecursiveMutexLock lock(&config_->mutex);
-    processName = config_->Process_name;
+    CConfigure& config = session_.configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    processName = config.Process_name;
   }
   std::vector<std::wstring> names = services_.env->processes().RunningExecutableNames();
   if (names.empty()) {
@@ -282,8 +282,9 @@ void InstallUIMainWnd::EnterInstallingPage() {
 void InstallUIMainWnd::StopCompanionService() {
   std::wstring service;
   {
-    platform::RecursiveMutexLock lock(&config_->mutex);
-    service = companion_service::CompanionServiceName(config_->Software_id);
+    CConfigure& config = session_.configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    service = companion_service::CompanionServiceName(config.Software_id);
   }
   if (service.empty()) return;
   companion_service::StopCompanionService(services_.env->services(), services_.env->clock(),
@@ -304,24 +305,32 @@ void InstallUIMainWnd::OnStartApp() {
 }
 
 void InstallUIMainWnd::TryAgain() {
+  // The failure page shows before the worker's last box: a click then waits for
+  // nothing and is dropped.
+  if (session_.Running()) {
+    LOG(INFO) << " Try again ignored, the previous attempt has not ended";
+    return;
+  }
   LOG(INFO) << " User click try again button to retry";
   Track("Download", "8-1.ClickTryAgain", RetryLabel());
   retry_ = true;
   if (c_->progress) c_->progress->SetValue(0);
-  if (services_.startBackgroundThreads) {
-    CConfigure* config = config_.get();
-    InstallWindowState* state = &state_;
-    threads_.emplace_back([config, state] { GetSubProgramInfo(*config, *state); });
-  }
+  session_.RefreshCompanions();
   StartInstallation();
 }
 
 void InstallUIMainWnd::StartProduct() {
-  std::wstring edit = c_->pathEdit ? c_->pathEdit->GetText() : defaultInstallFolder_;
-  std::wstring folder = install_paths::InstallFolderFromEdit(edit, softwareName_);
-  if (!hasExeSuffix(extraDownloadUrl_)) {
+  // The folder the product went into: a folder pending removal sent it to " 1".
+  const std::wstring& folder = installFolder_;
+  std::wstring recordLink;
+  {
+    CConfigure& config = session_.configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    recordLink = config.Extra_download_url;
+  }
+  if (!hasExeSuffix(recordLink)) {
     services_.env->processes().ShowInFileManager(
-        platform::JoinPath(state_.workingFolder, DownloadFileName()));
+        platform::JoinPath(workingFolder(), DownloadFileName()));
     return;
   }
   if (FuntionImpl::WillShowNetFrameCheck(*services_.env, folder)) overlayDuration_ = 0;
@@ -335,9 +344,10 @@ void InstallUIMainWnd::Launch(const std::wstring& folder) {
   std::wstring processName;
   bool loaded = false;
   {
-    platform::RecursiveMutexLock lock(&config_->mutex);
-    processName = config_->Process_name;
-    loaded = config_->loadState == 2;
+    CConfigure& config = session_.configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    processName = config.Process_name;
+    loaded = config.loadState == 2;
   }
   std::wstring path = loaded ? platform::JoinPath(Trimmed(folder), processName) : L"";
   if (!env.files().Exists(path)) {
@@ -358,5 +368,5 @@ void InstallUIMainWnd::Launch(const std::wstring& folder) {
     toolkit().host().ShowSystemMessage(nullptr, L"",
                                        LanguageText(L"message_page", L"ClickShortcutToLaunchText"));
   }
-  QuitNow();
+  Quit();
 }

@@ -1,10 +1,10 @@
 #include "Common/install_ui_mainwnd.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 
-#include "flow/cross_end_check.h"
-#include "flow/download_info_query.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
 #include "flow/install_run_rules.h"
@@ -38,6 +38,9 @@ std::wstring StartStamp(const platform::LocalTime& t) {
 
 bool IsToolkitDownloader(int downloaderId) { return downloaderId == 277 || downloaderId == 278; }
 
+// What the close button answers.
+constexpr int kBoxClosed = ui::kIdCancel;
+
 bool EndsWithExe(const std::wstring& text) { return hasExeSuffix(text); }
 
 }  // namespace
@@ -50,21 +53,39 @@ std::wstring InstallUIMainWnd::GetWindowClassName() {
   return WindowClassName().empty() ? L"QX_UI_Frame" : WindowClassName();
 }
 
+// A box the worker asked for: answered on the main thread, or given up when the
+// program ends.
+struct InstallUIMainWnd::PendingBox {
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool done = false;
+  int result = kBoxClosed;
+
+  void Answer(int value) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (done) return;
+    done = true;
+    result = value;
+    answered.notify_all();
+  }
+  int Wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    answered.wait(lock, [this] { return done; });
+    return result;
+  }
+};
+
 InstallUIMainWnd::InstallUIMainWnd(ui::Toolkit& toolkit, MainWindowServices services)
-    : WindowImplBase(toolkit), services_(std::move(services)), c_(std::make_unique<Controls>()) {
+    : WindowImplBase(toolkit),
+      services_(std::move(services)),
+      session_(*services_.session),
+      c_(std::make_unique<Controls>()) {
   BindNotify(ui::kNotifyHeaderClick, [](ui::Notification&) {});
   BindNotify(ui::kNotifyItemSelect, [this](ui::Notification& msg) { OnItemSelect(msg); });
   BindNotify(ui::kNotifySelectChanged, [this](ui::Notification& msg) { OnSelectChanged(msg); });
 }
 
-InstallUIMainWnd::~InstallUIMainWnd() {
-  if (installThread_.joinable()) installThread_.join();
-  for (std::thread& thread : threads_) {
-    if (thread.joinable()) thread.join();
-  }
-}
-
-void InstallUIMainWnd::OnFinalMessage() { delete this; }
+InstallUIMainWnd::~InstallUIMainWnd() { session_.EndAttempts(); }
 
 bool InstallUIMainWnd::labelText(const std::wstring& name, std::wstring* text) const {
   auto it = configLabels_.find(name);
@@ -77,8 +98,6 @@ void InstallUIMainWnd::InitWindow() {
   platform::Env& env = *services_.env;
   startTick_ = env.clock().TickCount();
   skin_ = GetPaintManager().skin();
-  state_.installStarted = false;
-  state_.packageSuffix = true;
   retry_ = false;
   for (int n = 1;; ++n) {
     std::string name = "skin\\anima\\" + std::to_string(n) + ".png";
@@ -92,14 +111,11 @@ void InstallUIMainWnd::InitWindow() {
   SetAdviceLink(L"");
   CopyConfigurationLabels();
   ReadConfigurationLabels();
-  engine_ = std::make_unique<EngineContext>(EngineContext{env, *services_.events, services_.curl});
-  ConfigureServices configServices{engine_.get(), services_.system, services_.hosts};
-  config_ = std::make_unique<CConfigure>(downloaderId_, languageId_, siteId_, configServices);
   startStamp_ = StartStamp(env.clock().Now());
   defaultInstallFolder_ = platform::JoinPath(env.files().ProgramFilesDir(), L"Velmora");
   if (c_->pathEdit) c_->pathEdit->SetText(defaultInstallFolder_);
   PrepareWorkingFolderAndLog();
-  StartBackgroundThreads();
+  PrepareSession();
   slideInterval_ = 7000;
   LogStartLines();
   SendStartEvents();
@@ -177,32 +193,29 @@ void InstallUIMainWnd::PrepareWorkingFolderAndLog() {
   platform::FileSystem& files = services_.env->files();
   std::wstring base = EndsWithExe(extraDownloadUrl_) ? files.UserTempDir() : files.DesktopDir();
   std::wstring folderName = install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_);
-  state_.workingFolder = platform::JoinPath(files.LongPath(base), folderName);
-  files.CreateDirectories(state_.workingFolder);
+  workingFolder_ = platform::JoinPath(files.LongPath(base), folderName);
+  files.CreateDirectories(workingFolder_);
   platform::ConfigureDiagnosticLog(platform::LogFilePath(
-      state_.workingFolder, install_paths::InstallerFileName(extraDownloadUrl_, startStamp_)));
+      workingFolder_, install_paths::InstallerFileName(extraDownloadUrl_, startStamp_)));
 }
 
-void InstallUIMainWnd::StartBackgroundThreads() {
-  {
-    platform::MutexLock lock(&state_.companionMutex);
-    state_.companionNames.clear();
-    state_.companionUrls.clear();
-    state_.companionPaths.clear();
-    if (IsToolkitDownloader(downloaderId_)) {
-      state_.companionNames = {L"Halvestrom Toolkit", L"Halvestrom Data Recovery"};
-    }
-  }
-  if (!services_.startBackgroundThreads) return;
-  CConfigure* config = config_.get();
-  InstallWindowState* state = &state_;
-  if (IsToolkitDownloader(downloaderId_)) {
-    threads_.emplace_back([config, state] { GetSubProgramInfo(*config, *state); });
-  }
-  threads_.emplace_back([config, state] { AsyncGetCbsInfo(*config, *state); });
-  std::wstring executable = services_.env->files().ExecutablePath();
-  threads_.emplace_back(
-      [config, state, executable] { VerifyCrossEndId(*config, *state, executable); });
+void InstallUIMainWnd::PrepareSession() {
+  InstallSessionSetup setup;
+  setup.env = services_.env;
+  setup.events = services_.events;
+  setup.system = services_.system;
+  setup.labels = this;
+  setup.hosts = services_.hosts;
+  setup.curl = services_.curl;
+  setup.downloaderId = downloaderId_;
+  setup.languageId = languageId_;
+  setup.siteId = siteId_;
+  setup.softwareName = softwareName_;
+  setup.extraDownloadUrl = extraDownloadUrl_;
+  setup.workingFolder = workingFolder_;
+  setup.startBackgroundThreads = services_.startBackgroundThreads;
+  setup.worker = services_.installWorker;
+  session_.Prepare(std::move(setup));
 }
 
 void InstallUIMainWnd::LogStartLines() {
@@ -274,25 +287,27 @@ int64_t InstallUIMainWnd::HandleMessage(uint32_t msg, int64_t wParam, int64_t lP
   } else if (msg == kMsgWorkerDone) {
     FinishWorker();
   } else if (msg == kMsgQuit) {
-    QuitNow();
+    Quit();
   } else if (msg == kMsgDeleteDownload) {
-    DeleteDownload();
+    DeleteDownload(wParam);
   }
   return WindowImplBase::HandleMessage(msg, wParam, lParam);
 }
 
 int64_t InstallUIMainWnd::OnSysCommand(int64_t command, int64_t lParam, bool& handled) {
   if (command != ui::kScClose) return WindowImplBase::OnSysCommand(command, lParam, handled);
-  QuitNow();
+  Quit();
   handled = true;
   return 0;
 }
 
 bool InstallUIMainWnd::ResponseDefaultKeyEvent(int key) { return key == ui::kVkEscape; }
 
-void InstallUIMainWnd::QuitNow() {
-  Track("CrashRate", "Close", "", true);
-  toolkit().PostQuitMessage(0);
+void InstallUIMainWnd::Quit(int exitCode, bool reportClose) {
+  ShowWindow(false, false);
+  session_.Cancel();
+  toolkit().PostQuitMessage(exitCode);
+  if (reportClose) Track("CrashRate", "Close", "", true);
 }
 
 void InstallUIMainWnd::FinishWorker() {
@@ -301,43 +316,21 @@ void InstallUIMainWnd::FinishWorker() {
   CenterWindow();
 }
 
-std::wstring InstallUIMainWnd::ChooseDownloadFolder(int64_t installerBytes) {
-  platform::FileSystem& files = services_.env->files();
-  const std::wstring name = install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_);
-  // A partial installer in the temp folder needs only the rest of the room.
-  int64_t present = files.FileSize(
-      platform::JoinPath(platform::JoinPath(files.UserTempDir(), name), DownloadFileName()));
-  std::wstring folder = platform::JoinPath(
-      files.DownloadBaseDir(installerBytes - std::max<int64_t>(0, present)), name);
-  platform::MutexLock lock(&downloadFolderMutex_);
-  downloadFolder_ = folder;
-  return folder;
+bool InstallUIMainWnd::StartInstallThread() {
+  InstallRequest request;
+  request.languageIndex = languageIndex_;
+  request.installFolder = installFolder_;
+  request.retry = retry_;
+  if (!session_.Start(request, *this, &InstallThreadFunc)) return false;
+  ++attempts_;
+  return true;
 }
 
-std::wstring InstallUIMainWnd::DownloadFolder() const {
-  {
-    platform::MutexLock lock(&downloadFolderMutex_);
-    if (!downloadFolder_.empty()) return downloadFolder_;
+void InstallUIMainWnd::DeleteDownload(int64_t attempt) {
+  if (attempt != attempts_) {
+    LOG(INFO) << " Delete request of an earlier attempt ignored";
+    return;
   }
-  return platform::JoinPath(services_.env->files().UserTempDir(),
-                            install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_));
-}
-
-void InstallUIMainWnd::StartInstallThread() {
-  if (installThread_.joinable()) installThread_.join();
-  installRunning_ = true;
-  installThread_ = std::thread([this] {
-    InstallThreadFunc(this);
-    installRunning_ = false;
-  });
-}
-
-std::wstring InstallUIMainWnd::DownloadFileName() const {
-  platform::RecursiveMutexLock lock(&config_->mutex);
-  return install_paths::InstallerFileName(extraDownloadUrl_, config_->Software_version);
-}
-
-void InstallUIMainWnd::DeleteDownload() {
   std::wstring file = platform::JoinPath(DownloadFolder(), DownloadFileName());
   platform::FileSystem& files = services_.env->files();
   files.Remove(file);
@@ -355,8 +348,9 @@ void InstallUIMainWnd::StartSlideShow() {
   }
   style.language = lang::TextLanguage(languageIndex_);
   {
-    platform::RecursiveMutexLock lock(&config_->mutex);
-    style.white = config_->Software_id == 10;
+    CConfigure& config = session_.configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    style.white = config.Software_id == 10;
   }
   slideShow_ = std::make_unique<SlideShow>(GetPaintManager(), *c_->imagePlay, slideCount_, style);
   slideShow_->Start();
@@ -408,8 +402,9 @@ void InstallUIMainWnd::ApplyProgress() {
   progressQueued_ = false;
   bool hasCompanions = false;
   {
-    platform::MutexLock lock(&state_.companionMutex);
-    hasCompanions = !state_.companionNames.empty();
+    InstallWindowState& state = session_.state();
+    platform::MutexLock lock(&state.companionMutex);
+    hasCompanions = !state.companionNames.empty();
   }
   float value = install_paths::DownloadPercent(pendingDownloaded_, pendingTotal_, hasCompanions,
                                                downloadStage_);
@@ -419,13 +414,46 @@ void InstallUIMainWnd::ApplyProgress() {
 
 int InstallUIMainWnd::ShowMessageBox(EnumMsgType kind) {
   LOG(INFO) << " ShowMsgBox: " << static_cast<int>(kind);
-  int result = 0;
-  toolkit().CallOnMain([&] {
-    MessageBoxServices boxServices{services_.events, services_.endProcess};
-    auto* box = new MessageBoxWnd(toolkit(), kind, languageIndex_, boxServices);
-    result = box->Open(*this);
+  if (toolkit().IsMainThread()) return OpenMessageBox(kind);
+  auto pending = std::make_shared<PendingBox>();
+  {
+    platform::MutexLock lock(&boxMutex_);
+    if (boxesClosed_) return kBoxClosed;
+    pendingBox_ = pending;
+  }
+  RunOnMain([pending, kind](InstallUIMainWnd& window) {
+    if (!pending->done) pending->Answer(window.OpenMessageBox(kind));
   });
+  int result = pending->Wait();
+  platform::MutexLock lock(&boxMutex_);
+  if (pendingBox_ == pending) pendingBox_.reset();
   return result;
+}
+
+int InstallUIMainWnd::OpenMessageBox(EnumMsgType kind) {
+  MessageBoxServices boxServices{services_.events, services_.endProcess};
+  auto* box = new MessageBoxWnd(toolkit(), kind, languageIndex_, boxServices);
+  box->SetOwnerTag(attempts_);
+  // The box deletes itself when its window goes; it is looked up by id.
+  int outer = openBoxId_;
+  int result = box->Open(*this, [this](int id) { openBoxId_ = id; });
+  openBoxId_ = outer;
+  return result;
+}
+
+void InstallUIMainWnd::CloseMessageBox() {
+  std::shared_ptr<PendingBox> pending;
+  {
+    platform::MutexLock lock(&boxMutex_);
+    boxesClosed_ = true;
+    pending = pendingBox_;
+  }
+  // The worker goes on at once, whether or not the main thread still runs.
+  if (pending) pending->Answer(kBoxClosed);
+  RunOnMain([](InstallUIMainWnd& window) {
+    auto* box = dynamic_cast<MessageBoxWnd*>(window.toolkit().FindWindow(window.openBoxId_));
+    if (box) box->PressCloseButton();
+  });
 }
 
 void InstallUIMainWnd::ShowFailurePage() {
@@ -484,14 +512,4 @@ void InstallUIMainWnd::ShowFinishPage() {
     if (c.startApp) c.startApp->SetVisible(window.needStart_ == 1);
     if (c.startShortcut) c.startShortcut->SetVisible(window.needStart_ == 0);
   });
-}
-
-void InstallUIMainWnd::WriteProductLanguageRecord() {
-  std::wstring softwareName;
-  {
-    platform::RecursiveMutexLock lock(&config_->mutex);
-    softwareName = config_->Software_name;
-  }
-  flow::WriteProductLanguageRecord(services_.env->registry(), downloaderId_, languageIndex_,
-                                   softwareName);
 }

@@ -1,16 +1,16 @@
 // InstallUIMainWnd: the installer's main window. It owns the user-interface state
-// of the run (language, paths, page, close prompt), the product configuration
-// record and the state it shares with the background threads, and it starts the
-// program's work in InitWindow: configuration labels, log file, the background
-// queries, the first events and the language.
+// (language, paths, page, close prompt) and starts the program's work in
+// InitWindow: configuration labels, log file, the first events and the language;
+// the record, the background queries and the install attempts belong to the
+// InstallSession it is handed, which it asks for an attempt when Install or Try
+// again is clicked and which it cancels on every way out (Quit).
 //
-// Threads: the window and its controls belong to the main thread. Other threads
-// may call ProgressReport, ShowMessageBox, ShowFailurePage, StopSlideTimer,
-// SwitchAuxTimer, PostMessage and the run's ending operations (ShowProgressValue to
-// WriteProductLanguageRecord); each reaches the controls through the main
-// thread (progress reports are coalesced: only the latest waits to be shown). The
-// label lookup (LabelSource) answers from a copy taken in InitWindow, from any
-// thread. The background threads are joined when the object is destroyed.
+// Threads: the window and its controls belong to the main thread. The InstallView
+// operations and PostMessage may be called from any thread; each reaches the
+// controls through the main thread (progress reports are coalesced: only the latest
+// waits to be shown). The label lookup (LabelSource) answers from a copy taken in
+// InitWindow, from any thread. The destructor ends the session's attempts (they
+// use the window as their view) before anything of the window goes.
 #pragma once
 
 #include <atomic>
@@ -18,10 +18,12 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "flow/install_window_state.h"
+#include "Common/install_request.h"
+#include "Common/install_session.h"
+#include "Common/install_view.h"
 #include "Common/message_box_wnd.h"
 #include "Common/msg_type.h"
 #include "Common/slide_show.h"
@@ -46,6 +48,8 @@ struct InstallWorkerServices;
 
 // What the window needs from the program; tests hand in their own.
 struct MainWindowServices {
+  // The install runs' owner; REQUIRES: set, outlives the window.
+  InstallSession* session = nullptr;
   platform::Env* env = nullptr;
   EventTracker* events = nullptr;  // REQUIRES: set
   // The event tracking's product facts (site id, software name, extra link,
@@ -57,7 +61,7 @@ struct MainWindowServices {
   // The download-information, companion and cross-end threads; tests may leave
   // them out.
   bool startBackgroundThreads = true;
-  // Ends the process at once with exit code 0.
+  // Ends the program with exit code 0 (a message box's or the overlay's end).
   std::function<void()> endProcess;
   // The install worker: started once the preconditions passed and the running
   // page is shown. Unset while the program has no worker.
@@ -67,7 +71,7 @@ struct MainWindowServices {
   std::shared_ptr<const InstallWorkerServices> installWorker;
 };
 
-class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
+class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public InstallView {
  public:
   InstallUIMainWnd(ui::Toolkit& toolkit, MainWindowServices services);
   ~InstallUIMainWnd() override;
@@ -80,7 +84,6 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   std::wstring GetSkinFolder() override { return L"skin\\"; }
   std::wstring GetSkinFile() override { return L"InstallMainWnd.xml"; }
   void InitWindow() override;
-  void OnFinalMessage() override;
   void Notify(ui::Notification& msg) override;
   void OnClick(ui::Notification& msg) override;
   int64_t HandleMessage(uint32_t msg, int64_t wParam, int64_t lParam) override;
@@ -90,56 +93,49 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   // LabelSource: the configuration labels of the skin.
   bool labelText(const std::wstring& name, std::wstring* text) const override;
 
-  // Any thread.
-  int ShowMessageBox(EnumMsgType kind);
-  void ProgressReport(int64_t downloaded, int64_t total);
-  void ShowFailurePage();
-  void StopSlideTimer();
-  void SwitchAuxTimer(bool on);
+  // InstallView (any thread).
+  void ProgressReport(int64_t downloaded, int64_t total) override;
+  void SetDownloadStage(int stage) override { downloadStage_ = stage; }
+  int ShowMessageBox(EnumMsgType kind) override;
+  void CloseMessageBox() override;
+  void ShowFailurePage() override;
+  void StopSlideTimer() override;
+  void SwitchAuxTimer(bool on) override;
+  void ShowProgressValue(int percent) override;
+  void PrepareStartShortcutText() override;
+  void EnableCloseButton() override;
+  void EndRunPages() override;
+  void ShowFinishPage() override;
+  void SetAdviceLink(std::wstring link) override;
 
-  // The end of an installation run (any thread).
-  // The progress text (progress format of the language) and the bar at `percent`.
-  void ShowProgressValue(int percent);
-  // "text_startshortcut" = "{f 18}" + the language's "ClickShortcutToLaunchText" + "{/f}".
-  void PrepareStartShortcutText();
-  void EnableCloseButton();
-  // Stops the slide timer, selects page 0 of "main_tablayout", sets the close prompt
-  // kind to MsgFinish and posts kMsgWorkerDone.
-  void EndRunPages();
-  // "closebtn" enabled, EndRunPages, then the finish page: "finish_label" and, by the
-  // need-start flag, "start_app" (1) or "text_startshortcut" (0).
-  void ShowFinishPage();
-  // The installed product's language (registry), for the current language.
-  void WriteProductLanguageRecord();
+  // Every way out of the program (main thread): the window goes at once, the
+  // session is cancelled (a download stops with its plan saved, a box the worker
+  // waits on is closed), ("CrashRate", "Close") is sent at once when `reportClose`,
+  // and the message loop ends with `exitCode`.
+  void Quit(int exitCode = 0, bool reportClose = true);
 
-  // The install worker's thread function (install_worker.cpp); `window` is the main
-  // window. Always returns 0.
-  static unsigned InstallThreadFunc(void* window);
-  // Main thread: runs InstallThreadFunc on a thread of its own, after waiting for the
-  // previous one to end. The window waits for the last one when it is destroyed.
-  void StartInstallThread();
-  // Whether a worker started by StartInstallThread is still running.
-  bool InstallThreadRunning() const { return installRunning_; }
+  // The install worker's thread function (install_worker.cpp); `session` is the
+  // InstallSession. Always returns 0.
+  static unsigned InstallThreadFunc(void* session);
+  // Main thread: asks the session to run InstallThreadFunc for the request taken on
+  // the click; false when the previous attempt has not ended.
+  bool StartInstallThread();
+  // Whether the session's worker is still running.
+  bool InstallThreadRunning() const { return session_.Running(); }
 
   // State the install worker reads and sets.
   int downloaderId() const { return downloaderId_; }
   int languageIndex() const { return languageIndex_; }
-  CConfigure& configure() { return *config_; }
-  const EngineContext& engineContext() const { return *engine_; }
-  InstallWindowState& windowState() { return state_; }
+  InstallSession& session() { return session_; }
+  CConfigure& configure() { return session_.configure(); }
+  const EngineContext& engineContext() const { return session_.engineContext(); }
+  InstallWindowState& windowState() { return session_.state(); }
+  // The folder the product went (or goes) into.
   const std::wstring& installFolder() const { return installFolder_; }
-  const std::wstring& workingFolder() const { return state_.workingFolder; }
-  void SetAdviceLink(std::wstring link);
+  const std::wstring& workingFolder() const { return session_.state().workingFolder; }
   void SetClosePromptKind(EnumMsgType kind) { closePromptKind_ = kind; }
-  void SetDownloadStage(int stage) { downloadStage_ = stage; }
-  // The downloaded installer's file name (built with the product version).
-  std::wstring DownloadFileName() const;
-  // The folder downloads go to: the temp folder + the working folder's name; the
-  // cache folder instead when the temp folder is kept in memory or has less room than
-  // the installer's rest (FileSystem::DownloadBaseDir). The worker chooses it once per
-  // attempt; DownloadFolder() gives the latest choice (the temp-based one before).
-  std::wstring ChooseDownloadFolder(int64_t installerBytes);
-  std::wstring DownloadFolder() const;
+  std::wstring DownloadFileName() const { return session_.DownloadFileName(); }
+  std::wstring DownloadFolder() const { return session_.DownloadFolder(); }
 
   // What tests and the worker look at.
   EnumMsgType closePromptKind() const { return closePromptKind_; }
@@ -153,7 +149,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   void CopyConfigurationLabels();
   void ReadConfigurationLabels();
   void PrepareWorkingFolderAndLog();
-  void StartBackgroundThreads();
+  void PrepareSession();
   void LogStartLines();
   void SendStartEvents();
   void ReportMachineOnFirstRun(int width, int height);
@@ -173,8 +169,9 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   void NextSlide();
   void OnSelectChanged(ui::Notification& msg);
   void FinishWorker();
-  void QuitNow();
-  void DeleteDownload();
+  void DeleteDownload(int64_t attempt);
+  int OpenMessageBox(EnumMsgType kind);
+
   void ApplyProgress();
 
   // User actions.
@@ -202,16 +199,20 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
              bool now = false);
   void RunOnMain(std::function<void(InstallUIMainWnd&)> task);
 
+  struct PendingBox;
+
   MainWindowServices services_;
+  InstallSession& session_;
   std::unique_ptr<Controls> c_;
-  std::unique_ptr<EngineContext> engine_;  // what the record and the downloads share
-  std::unique_ptr<CConfigure> config_;
-  InstallWindowState state_;
   std::map<std::wstring, std::wstring> configLabels_;  // written in InitWindow only
-  std::vector<std::thread> threads_;
-  std::thread installThread_;
-  std::atomic<bool> installRunning_{false};
   const ui::SkinStore* skin_ = nullptr;
+  int openBoxId_ = 0;  // the box open on the main thread (toolkit window id), or 0
+  platform::Mutex boxMutex_;
+  // The worker's box request waiting for the main thread, and whether boxes are
+  // closed for good (the program ends).
+  std::shared_ptr<PendingBox> pendingBox_ GUARDED_BY(boxMutex_);
+  bool boxesClosed_ GUARDED_BY(boxMutex_) = false;
+  int attempts_ = 0;  // install attempts started; tags their boxes' requests
 
   uint32_t startTick_ = 0;
   int languageIndex_ = 0;
@@ -233,10 +234,9 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource {
   std::wstring extraDownloadUrl_;
   platform::Mutex adviceMutex_;
   std::wstring adviceLink_ GUARDED_BY(adviceMutex_);
-  mutable platform::Mutex downloadFolderMutex_;
-  std::wstring downloadFolder_ GUARDED_BY(downloadFolderMutex_);  // empty until chosen
   std::wstring startStamp_;
   std::wstring defaultInstallFolder_;
+  std::wstring workingFolder_;
   std::wstring installFolder_;
   std::wstring progressFormat_;
   std::wstring spaceNeedFormat_;

@@ -7,6 +7,7 @@
 #include "flow/download_info_query.h"
 #include "flow/source_choice.h"
 #include "flow/source_selection.h"
+#include "Common/install_session.h"
 #include "Common/install_ui_mainwnd.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
@@ -19,16 +20,16 @@ constexpr int kCompanionWaits = 10;
 constexpr uint32_t kCompanionWaitMs = 1000;
 constexpr int kCompanionAttempts = 3;
 
-// Tells the main window how far the current download has come.
-class WindowProgress : public DownloadProgressReceiver {
+// Tells the view how far the current download has come.
+class ViewProgress : public DownloadProgressReceiver {
  public:
-  explicit WindowProgress(InstallUIMainWnd& window) : window_(window) {}
+  explicit ViewProgress(InstallView& view) : view_(view) {}
   void ReportProgress(int64_t downloaded, int64_t total) override {
-    window_.ProgressReport(downloaded, total);
+    view_.ProgressReport(downloaded, total);
   }
 
  private:
-  InstallUIMainWnd& window_;
+  InstallView& view_;
 };
 
 // The first `limit` bytes of a file (fewer when it is shorter or a read fails);
@@ -57,7 +58,8 @@ std::string Counters(size_t index, size_t count, int attempt) {
          "/" + std::to_string(kCompanionAttempts);
 }
 
-EnumMsgType FailureBoxKind(int result) {
+EnumMsgType FailureBoxKind(int result, DownloadFailure failure) {
+  if (failure == DownloadFailure::kNoSpace) return MsgNoEnoughSpace;
   if (result == -2) return MsgInternetFail;
   if (result == -3 || result == -4) return MsgInternetTimeout;
   return MsgUrlFail;
@@ -94,24 +96,26 @@ struct InstallWorker::RecordCopy {
   bool installMode() const { return hasExeSuffix(extraDownloadUrl); }
 };
 
-InstallWorker::InstallWorker(InstallUIMainWnd& window, const InstallWorkerServices& services)
-    : window_(window),
-      services_(services),
-      env_(*services.env),
+InstallWorker::InstallWorker(InstallSession& session)
+    : session_(session),
+      view_(session.view()),
+      request_(session.request()),
+      services_(session.workerServices()),
+      env_(*services_.env),
       record_(std::make_unique<RecordCopy>()),
-      progress_(std::make_unique<WindowProgress>(window)),
-      retryLabel_(window.retryFlag() ? "Retry" : "First") {
-  DownloadLimits limits = services.limits;
+      progress_(std::make_unique<ViewProgress>(view_)),
+      retryLabel_(request_.retry ? "Retry" : "First") {
+  DownloadLimits limits = services_.limits;
   if (!limits.isCdnSource)
     limits.isCdnSource = [](const std::wstring& url) { return isCdnUrl(url); };
-  download_ = std::make_unique<CDownLoadImpl>(window.engineContext(), env_.network(), limits);
+  download_ = std::make_unique<CDownLoadImpl>(session.engineContext(), env_.network(), limits);
+  session_.SetDownload(download_.get());
 }
 
-InstallWorker::~InstallWorker() = default;
+InstallWorker::~InstallWorker() { session_.SetDownload(nullptr); }
 
-unsigned InstallUIMainWnd::InstallThreadFunc(void* window) {
-  auto* mainWindow = static_cast<InstallUIMainWnd*>(window);
-  InstallWorker(*mainWindow, *mainWindow->services_.installWorker).Run();
+unsigned InstallUIMainWnd::InstallThreadFunc(void* session) {
+  InstallWorker(*static_cast<InstallSession*>(session)).Run();
   return 0;
 }
 
@@ -121,8 +125,12 @@ void InstallWorker::Run() {
   ChooseSource();
   PreparePaths();
   int result = DownloadWithRetries();
-  if (result == -4) result = DownloadFromAnotherSource(result);
-  if (HasCompanions()) DownloadCompanions();
+  if (result == -4 && !session_.cancelled()) result = DownloadFromAnotherSource(result);
+  if (HasCompanions() && !session_.cancelled()) DownloadCompanions();
+  if (session_.cancelled()) {
+    LOG(INFO) << " Install attempt cancelled, the download stopped with its plan saved";
+    return;
+  }
   ReportDownloadTime();
   Dispatch(result);
 }
@@ -134,9 +142,9 @@ void InstallWorker::Track(const char* category, const char* action, const std::s
 void InstallWorker::StartAndLoad() {
   startTick_ = env_.clock().TickCount();
   Track("DownloaderInfo", "BeginDownload001");
-  window_.SetDownloadStage(0);
-  CConfigure& config = window_.configure();
-  LoadConfigureForInstall(config, window_.windowState(), window_);
+  view_.SetDownloadStage(0);
+  CConfigure& config = session_.configure();
+  LoadConfigureForInstall(config, session_.state(), session_.labels());
   platform::RecursiveMutexLock lock(&config.mutex);
   record_->loadSource = config.loadSource;
   record_->fileSize = config.Filesize;
@@ -147,36 +155,47 @@ void InstallWorker::StartAndLoad() {
 }
 
 bool InstallWorker::PrepareDownloadFolder() {
-  downloadFolder_ = window_.ChooseDownloadFolder(record_->fileSize);
+  downloadFolder_ = session_.ChooseDownloadFolder(record_->fileSize);
   if (env_.files().CreateDirectories(downloadFolder_)) return true;
   LOG(INFO) << " Create download folder failed: " << platform::ToUtf8(downloadFolder_);
   Track("DownloaderInfo00", "DownloaderFailed", "Unknown");
+  EndWithFolderFailure();
   return false;
 }
 
+// A running page without a way on would stay for good: the download failure's
+// pages, with the box for a folder that cannot be created.
+void InstallWorker::EndWithFolderFailure() {
+  view_.ShowMessageBox(MsgPathError);
+  view_.EnableCloseButton();
+  view_.ShowFailurePage();
+  view_.EndRunPages();
+}
+
 void InstallWorker::ChooseSource() {
-  CConfigure& config = window_.configure();
-  SourceChoice choice = ChooseDownloadSource(config, window_, *services_.system);
+  CConfigure& config = session_.configure();
+  SourceChoice choice = ChooseDownloadSource(config, session_.labels(), *services_.system);
   {
     platform::RecursiveMutexLock lock(&config.mutex);
     record_->remoteUrls = config.remoteUrls;
   }
   url_ = choice.url;
-  window_.SetAdviceLink(url_);
+  view_.SetAdviceLink(url_);
   downloadStartTick_ = env_.clock().TickCount();
   LOG(INFO) << " Speed-Test Totally Take " << (downloadStartTick_ - startTick_) << " ms";
   if (services_.detectProxy) services_.detectProxy();
 }
 
 void InstallWorker::PreparePaths() {
-  std::wstring folder = record_->installMode() ? downloadFolder_ : window_.workingFolder();
-  installerPath_ = platform::JoinPath(folder, window_.DownloadFileName());
+  std::wstring folder = record_->installMode() ? downloadFolder_ : session_.state().workingFolder;
+  installerPath_ = platform::JoinPath(folder, session_.DownloadFileName());
   DiscardStaleDownload();
-  window_.SwitchAuxTimer(true);
+  view_.SwitchAuxTimer(true);
   download_->setProgressReceiver(progress_.get());
   if (record_->loadSource == LayoutFile) {
     LOG(INFO) << " Configure Load From File, clearAppData Before Download! ";
-    std::wstring inDownloadFolder = platform::JoinPath(downloadFolder_, window_.DownloadFileName());
+    std::wstring inDownloadFolder =
+        platform::JoinPath(downloadFolder_, session_.DownloadFileName());
     RemoveIfPresent(env_.files(), inDownloadFolder);
     RemoveIfPresent(env_.files(), inDownloadFolder + L".xml");
   }
@@ -198,7 +217,7 @@ void InstallWorker::DiscardStaleDownload() {
 }
 
 bool InstallWorker::HasCompanions() {
-  InstallWindowState& state = window_.windowState();
+  InstallWindowState& state = session_.state();
   platform::MutexLock lock(&state.companionMutex);
   return !state.companionNames.empty();
 }
@@ -212,6 +231,7 @@ int InstallWorker::DownloadWithRetries() {
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     TrackToolkitState();
     result = download_->SuperDownloadFile(url_, installerPath_);
+    lastFailure_ = download_->lastFailure();
     if (result == 1 && attempt == 1) break;
     if (result == 1) {
       LOG(INFO) << "Success\uFF0CThe Retry Frequency is: " << attempt - 1;
@@ -237,28 +257,31 @@ int InstallWorker::DownloadFromAnotherSource(int result) {
   LOG(INFO) << " Use New Url: " << platform::ToUtf8(url_);
   cdn_ = isCdnUrl(url_);
   Track("Download", "3.Downloading...", retryLabel_);
-  window_.SetAdviceLink(url_);
+  view_.SetAdviceLink(url_);
   TrackToolkitState();
-  return download_->SuperDownloadFile(url_, installerPath_);
+  int switched = download_->SuperDownloadFile(url_, installerPath_);
+  lastFailure_ = download_->lastFailure();
+  return switched;
 }
 
 void InstallWorker::DownloadCompanions() {
   size_t count;
   {
-    InstallWindowState& state = window_.windowState();
+    InstallWindowState& state = session_.state();
     platform::MutexLock lock(&state.companionMutex);
     count = state.companionNames.size();
   }
   for (size_t i = 0; i < count; ++i) {
-    window_.SetDownloadStage(static_cast<int>(i) + 1);
+    if (session_.cancelled()) return;
+    view_.SetDownloadStage(static_cast<int>(i) + 1);
     WaitForCompanion(i);
     DownloadCompanion(i, count);
   }
 }
 
 bool InstallWorker::WaitForCompanion(size_t index) {
-  InstallWindowState& state = window_.windowState();
-  for (int wait = 0; wait < kCompanionWaits; ++wait) {
+  InstallWindowState& state = session_.state();
+  for (int wait = 0; wait < kCompanionWaits && !session_.cancelled(); ++wait) {
     {
       platform::MutexLock lock(&state.companionMutex);
       if (index < state.companionUrls.size() && !state.companionUrls[index].empty()) return true;
@@ -273,7 +296,7 @@ bool InstallWorker::WaitForCompanion(size_t index) {
 }
 
 void InstallWorker::DownloadCompanion(size_t index, size_t count) {
-  InstallWindowState& state = window_.windowState();
+  InstallWindowState& state = session_.state();
   for (int k = 0; k < kCompanionAttempts; ++k) {
     const std::string counters = Counters(index, count, k);
     LOG(INFO) << " SubProgram Info: " << counters;
@@ -315,7 +338,9 @@ void InstallWorker::Dispatch(int result) {
     EndPackageOnly();
   } else {
     InstallHandover handover;
-    handover.window = &window_;
+    handover.session = &session_;
+    handover.request = &request_;
+    handover.view = &view_;
     handover.download = download_.get();
     handover.installerPath = installerPath_;
     handover.downloadEndTick = downloadEndTick_;
@@ -329,18 +354,20 @@ void InstallWorker::EndWithDownloadFailure(int result) {
   std::snprintf(label, sizeof label, "error%d", result);
   Track("Other", "DownErrorCode", label);
   Track("DownloaderInfo00", "DownloaderFailed", std::to_string(result));
-  if (result == -4) SourceSelection(window_.configure(), window_).increaseRequestTooMuchTimes();
-  window_.ShowMessageBox(FailureBoxKind(result));
-  window_.EnableCloseButton();
-  window_.ShowFailurePage();
-  window_.EndRunPages();
-  window_.SwitchAuxTimer(false);
+  if (result == -4) {
+    SourceSelection(session_.configure(), session_.labels()).increaseRequestTooMuchTimes();
+  }
+  view_.ShowMessageBox(FailureBoxKind(result, lastFailure_));
+  view_.EnableCloseButton();
+  view_.ShowFailurePage();
+  view_.EndRunPages();
+  view_.SwitchAuxTimer(false);
 }
 
 void InstallWorker::EndPackageOnly() {
-  window_.ShowProgressValue(100);
-  window_.WriteProductLanguageRecord();
-  window_.EnableCloseButton();
-  window_.EndRunPages();
+  view_.ShowProgressValue(100);
+  session_.WriteProductLanguageRecord(request_.languageIndex);
+  view_.EnableCloseButton();
+  view_.EndRunPages();
   LOG(INFO) << "APP DownloaderSucceed";
 }

@@ -1,15 +1,15 @@
 // InstallWorker: the download half of one install attempt, run by
-// InstallUIMainWnd::InstallThreadFunc on a thread of its own. It loads the product
+// InstallUIMainWnd::InstallThreadFunc on the session's worker thread. It loads the product
 // configuration, chooses the download folder and source, throws away a stale
 // partial download, downloads the installer (four attempts, one switch to another
 // source after a request-limit failure) and the companion programs of the toolkit
 // downloaders, reports the download time, and then ends on the failure page, ends
 // a package-only download, or hands the installer to `verifyAndRun`.
 //
-// The worker drives the main window only through its thread-safe operations
-// (progress, message box, pages, timers, posted messages); a message box blocks the
-// worker until the user answers. The window and the services must outlive Run().
-// One worker runs at a time; it is not thread-safe itself.
+// The worker talks only to its session (record, shared state, request, services)
+// and the session's view; a message box blocks the worker until the user answers
+// or the session closes it. Once the session is cancelled the worker ends without
+// an ending of its own. The session must outlive Run(); one worker runs at a time.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +24,9 @@
 #include "platform/env.h"
 #include "telemetry/event_tracker.h"
 
-class InstallUIMainWnd;
+class InstallSession;
+class InstallView;
+struct InstallRequest;
 
 struct InstallWorkerServices {
   platform::Env* env = nullptr;       // REQUIRES: set
@@ -46,7 +48,7 @@ std::string DownloadTimeBucket(uint32_t elapsedMs);
 
 class InstallWorker {
  public:
-  InstallWorker(InstallUIMainWnd& window, const InstallWorkerServices& services);
+  explicit InstallWorker(InstallSession& session);
   ~InstallWorker();
 
   void Run();
@@ -56,8 +58,9 @@ class InstallWorker {
 
   // A. Start and configuration.
   void StartAndLoad();
-  // B. False when the download folder cannot be created.
+  // B. False (after the failure ending) when the download folder cannot be created.
   bool PrepareDownloadFolder();
+  void EndWithFolderFailure();
   // C. Source, advice link, timing line, proxy log.
   void ChooseSource();
   // D. Installer path, stale digest record, timers, progress receiver, clean-up.
@@ -82,7 +85,9 @@ class InstallWorker {
   bool HasCompanions();
   void Track(const char* category, const char* action, const std::string& label = "");
 
-  InstallUIMainWnd& window_;
+  InstallSession& session_;
+  InstallView& view_;
+  const InstallRequest& request_;
   const InstallWorkerServices& services_;
   platform::Env& env_;
   std::unique_ptr<CDownLoadImpl> download_;
@@ -96,4 +101,5 @@ class InstallWorker {
   std::wstring url_;
   std::wstring installerPath_;
   bool cdn_ = false;
+  DownloadFailure lastFailure_ = DownloadFailure::kNone;  // the product download's
 };

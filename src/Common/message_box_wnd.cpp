@@ -60,7 +60,7 @@ std::wstring MessageBoxWnd::GetSkinFile() {
   return kind_ == MsgNetFramework ? L"MessageBox_down.xml" : L"MessageBox.xml";
 }
 
-int MessageBoxWnd::Open(ui::WindowImplBase& owner) {
+int MessageBoxWnd::Open(ui::WindowImplBase& owner, const std::function<void(int id)>& opened) {
   owner_ = &owner;
   constexpr uint32_t kStyle = ui::kWsPopup | ui::kWsBorder | ui::kWsSysMenu | ui::kWsDlgFrame |
                               ui::kWsVisible | ui::kWsClipSiblings | ui::kWsClipChildren;
@@ -68,6 +68,7 @@ int MessageBoxWnd::Open(ui::WindowImplBase& owner) {
     delete this;
     return 0;
   }
+  if (opened) opened(GetId());
   owner.SendMessage(ui::kWmSysCommand, ui::kScRestore);
   CenterWindow();
   ShowWindow(true, true);
@@ -101,14 +102,13 @@ void MessageBoxWnd::ApplyTexts() {
 }
 
 void MessageBoxWnd::PostToOwner(uint32_t message) {
-  if (owner_) owner_->PostMessage(message);
+  if (owner_) owner_->PostMessage(message, ownerTag_);
 }
 
 void MessageBoxWnd::OnClick(ui::Notification& msg) {
   const std::wstring& name = msg.sender->GetName();
   if (name == L"closebtn") {
-    if (DeletesDownload(kind_)) PostToOwner(kMsgDeleteDownload);
-    Close(ui::kIdCancel);
+    PressCloseButton();
   } else if (name == L"minbtn") {
     SendMessage(ui::kWmSysCommand, ui::kScMinimize);
   } else if (name == L"btn_yes") {
@@ -126,6 +126,11 @@ void MessageBoxWnd::OnClick(ui::Notification& msg) {
     if (DeletesDownload(kind_)) PostToOwner(kMsgDeleteDownload);
     Close(DeletesDownload(kind_) ? ui::kIdOk : ui::kIdCancel);
   }
+}
+
+void MessageBoxWnd::PressCloseButton() {
+  if (DeletesDownload(kind_)) PostToOwner(kMsgDeleteDownload);
+  Close(ui::kIdCancel);
 }
 
 bool MessageBoxWnd::ResponseDefaultKeyEvent(int key) { return key == ui::kVkEscape; }

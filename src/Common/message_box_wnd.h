@@ -27,8 +27,12 @@ class MessageBoxWnd : public ui::WindowImplBase {
                 MessageBoxServices services);
 
   // Opens the box modally over `owner` (restored first when minimised) and returns
-  // the value it closed with.
-  int Open(ui::WindowImplBase& owner);
+  // the value it closed with; `opened` hears the box's window id once it exists.
+  int Open(ui::WindowImplBase& owner, const std::function<void(int id)>& opened = {});
+  // What the box's close button does (main thread).
+  void PressCloseButton();
+  // Sent as wParam with the requests to the owner, so it can tell whose they are.
+  void SetOwnerTag(int64_t tag) { ownerTag_ = tag; }
 
   EnumMsgType kind() const { return kind_; }
 
@@ -47,6 +51,7 @@ class MessageBoxWnd : public ui::WindowImplBase {
   int languageIndex_;
   MessageBoxServices services_;
   ui::WindowImplBase* owner_ = nullptr;
+  int64_t ownerTag_ = 0;
   ui::Control* yes_ = nullptr;
   ui::Control* no_ = nullptr;
   ui::Control* describe_ = nullptr;

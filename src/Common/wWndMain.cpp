@@ -1,5 +1,7 @@
 #include "Common/wWndMain.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +15,7 @@
 #include "config/number_text.h"
 #include "platform/diag_log.h"
 #include "platform/instance_name.h"
+#include "platform/stop_signals.h"
 #include "system/com_apartment.h"
 #include "system/firewall.h"
 #include "system/proxy_config.h"
@@ -22,20 +25,45 @@
 namespace {
 
 constexpr const char* kActivateRequest = "activate";
+// How long the end waits for a running install attempt after it was cancelled.
+constexpr uint32_t kWorkerStopMs = 10000;
 
-// The first instance's window, raised when a second start asks for it.
+// The first instance's window, raised when a second start asks for it; a window
+// hidden for good (the overlay runs, or the program ends) stays hidden.
 void RaiseWindow(ui::Toolkit& toolkit, int windowId) {
   toolkit.PostToMain([&toolkit, windowId] {
     ui::WindowImplBase* window = toolkit.FindWindow(windowId);
-    if (!window || !window->native()) return;
+    if (!window || !window->native() || !window->native()->IsShown()) return;
     window->native()->Restore();
     window->ShowWindow(true, true);
     window->native()->Focus();
   });
 }
 
-MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe) {
+InstallUIMainWnd* MainWindow(ui::Toolkit& toolkit, int windowId) {
+  return dynamic_cast<InstallUIMainWnd*>(toolkit.FindWindow(windowId));
+}
+
+// SIGINT and SIGTERM end the program as the close button would; SIGTERM (a log-out,
+// kill) also reports the close.
+std::unique_ptr<platform::StopSignals> WatchStopSignals(ui::Toolkit& toolkit,
+                                                        const std::atomic<int>& windowId) {
+  return platform::StopSignals::Watch([&toolkit, &windowId](int signal) {
+    LOG(INFO) << " Signal " << signal << " received, the installer ends";
+    toolkit.PostToMain([&toolkit, &windowId, signal] {
+      if (InstallUIMainWnd* window = MainWindow(toolkit, windowId)) {
+        window->Quit(128 + signal, signal == SIGTERM);
+      } else {
+        toolkit.PostQuitMessage(128 + signal);
+      }
+    });
+  });
+}
+
+MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe,
+                                   InstallSession& session) {
   MainWindowServices services;
+  services.session = &session;
   services.env = &env;
   services.events = &telemetry::UserLog::Instance();
   services.setProductContext = [](int siteId, const std::string& name, const std::string& url,
@@ -43,7 +71,6 @@ MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe) {
     telemetry::UserLog::Instance().SetProductContext(siteId, name, url, special);
   };
   services.system = &probe;
-  services.endProcess = [] { std::_Exit(0); };
   auto worker = std::make_shared<InstallWorkerServices>();
   worker->env = &env;
   worker->events = services.events;
@@ -61,6 +88,7 @@ MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe) {
 }  // namespace
 
 int wWinMain(const std::string& commandLine) {
+  platform::StopSignals::Block();
   bool debug = commandLine == "debug";
   platform::SetLogToStandardOutput(debug);
   // The debug console shows each line as it is written.
@@ -83,9 +111,14 @@ int wWinMain(const std::string& commandLine) {
   FuntionImpl::authorizeInFirewall(env, env.files().ExecutablePath());
 
   ui::Toolkit toolkit(env, *host);
-  static SystemInfoProbe probe(env);
-  auto* window = new InstallUIMainWnd(toolkit, ProductServices(env, probe));
+  SystemInfoProbe probe(env);
+  InstallSession session;
   std::atomic<int> windowId{0};
+  MainWindowServices services = ProductServices(env, probe, session);
+  services.endProcess = [&toolkit, &windowId] {
+    if (InstallUIMainWnd* window = MainWindow(toolkit, windowId)) window->Quit(0, false);
+  };
+  auto window = std::make_unique<InstallUIMainWnd>(toolkit, std::move(services));
   std::unique_ptr<platform::InstanceName> windowClass =
       platform::InstanceName::Claim(className, [&toolkit, &windowId](const std::string& request) {
         if (request == kActivateRequest) RaiseWindow(toolkit, windowId);
@@ -103,7 +136,16 @@ int wWinMain(const std::string& commandLine) {
   }
   window->CenterWindow();
   window->ShowWindow(true, true);
-  toolkit.MessageLoop();
+  std::unique_ptr<platform::StopSignals> signals = WatchStopSignals(toolkit, windowId);
+  int exitCode = toolkit.MessageLoop();
+  signals.reset();
+  if (!session.Stop(kWorkerStopMs)) {
+    // Freeing what the worker still uses would be worse than leaving at once.
+    LOG(INFO) << " The install worker did not end within " << kWorkerStopMs
+              << " ms; the process ends without it";
+    std::_Exit(exitCode);
+  }
+  window.reset();
   com::CoUninitialize();
-  return 0;
+  return exitCode;
 }

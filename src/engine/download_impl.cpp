@@ -83,6 +83,7 @@ void CDownLoadImpl::discardLeftover(const std::string& url, const std::wstring& 
 }
 
 int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring& path) {
+  lastFailure_ = DownloadFailure::kNone;
   std::string narrowUrl;
   std::string narrowPath;
   if (!ToNarrow(url, &narrowUrl) || !ToNarrow(path, &narrowPath)) {
@@ -93,7 +94,10 @@ int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring
   const bool cdn = limits_.isCdnSource && limits_.isCdnSource(url);
   discardLeftover(narrowUrl, path);
   CDownloader downloader(context_, narrowUrl, narrowPath, narrowPath + ".xml", limits_.threadCount);
-  if (downloader.downloadInit("Download") != errSuccess) return giveUp(downloader, -1);
+  if (downloader.downloadInit("Download") != errSuccess) {
+    if (downloader.targetOutOfSpace()) lastFailure_ = DownloadFailure::kNoSpace;
+    return giveUp(downloader, -1);
+  }
   downloader.start();
   return watch(downloader, narrowUrl, cdn);
 }

@@ -20,6 +20,9 @@
 #include "engine/engine_context.h"
 #include "platform/network_probe.h"
 
+// Why the last SuperDownloadFile failed, where the result alone does not say.
+enum class DownloadFailure { kNone, kNoSpace };
+
 struct DownloadLimits {
   int threadCount = 10;
   uint32_t stallReportMs = 3000;   // "NoDownloadSpeed" after this long without a byte
@@ -48,6 +51,9 @@ class CDownLoadImpl {
   // byte for the stall time-out; -4 a CDN source needed too many requests. The
   // target's folder must exist; the file and its resume file (path + ".xml") stay.
   int SuperDownloadFile(const std::wstring& url, const std::wstring& path);
+  // The reason of the last SuperDownloadFile's failure; kNone after a success or a
+  // failure of another kind.
+  DownloadFailure lastFailure() const { return lastFailure_; }
   // 1 when the file's MD5 (32 lower-case hex digits) equals `expected` or
   // `alternative` exactly, else 0. Writes label + "###" + digest to path + ".db".
   // A mismatch removes the resume file, so the next download fetches every byte.
@@ -70,4 +76,5 @@ class CDownLoadImpl {
   DownloadLimits limits_;
   DownloadProgressReceiver* receiver_ = nullptr;
   std::atomic<bool> cancelled_{false};
+  DownloadFailure lastFailure_ = DownloadFailure::kNone;
 };

@@ -30,6 +30,7 @@ int CDownloadThreadManager::createThreads(int count) {
 
 bool CDownloadThreadManager::reserveTarget(int64_t size) {
   int error = file_ ? file_->Reserve(size) : EBADF;
+  outOfSpace_ = error == ENOSPC || error == EDQUOT;
   if (error == 0) return true;
   LOG(INFO) << " [Error]: "
             << "No room for " << size << " bytes at " << localPath_ << ": " << std::strerror(error);

@@ -27,6 +27,8 @@ class CDownloadThreadManager : public CThreadManager {
   // Gives the open target its full `size` at once. False (logged) when the file
   // system has no room for it.
   bool reserveTarget(int64_t size);
+  // Whether the last reserveTarget failed for want of room (or quota).
+  bool outOfSpace() const { return outOfSpace_; }
   // Puts the bytes written so far on stable storage. False (logged) on failure.
   bool syncTarget();
   // Whether createThreads made the target file (it did not exist before).
@@ -40,4 +42,5 @@ class CDownloadThreadManager : public CThreadManager {
   CurlSettings curl_;
   std::unique_ptr<platform::PositionedFile> file_;
   bool created_ = false;
+  bool outOfSpace_ = false;
 };

@@ -67,6 +67,8 @@ class CDownloader {
 
   DownloaderState state() const { return static_cast<DownloaderState>(state_.load()); }
   bool hasActivity() const { return activity_; }
+  // After a failed downloadInit: whether the target found no room for the file.
+  bool targetOutOfSpace() const { return pool_.outOfSpace(); }
   DownloadInfo downloadInfo() const;
   // After downloadInit its size and task count may be read at any time; anything
   // else only while the controller is not running.

@@ -4,6 +4,7 @@
 
 #include "platform/code_page.h"
 #include "platform/paths.h"
+#include "ui/contained_call.h"
 #include "ui/gtk_display.h"
 #include "ui/gtk_native_window.h"
 
@@ -29,7 +30,7 @@ struct TimerData {
 gboolean FireTimer(gpointer data) {
   // The callback may stop this very timer: run a copy.
   std::function<void()> fire = static_cast<TimerData*>(data)->fire;
-  fire();
+  RunContained("timer", fire);
   return G_SOURCE_CONTINUE;
 }
 
@@ -60,7 +61,9 @@ std::unique_ptr<NativeWindow> GtkHost::CreateNativeWindow(NativeWindowClient& cl
 }
 
 int GtkHost::RunOneTask(void* self) {
-  if (std::function<void()> task = static_cast<GtkHost*>(self)->tasks_.Pop()) task();
+  if (std::function<void()> task = static_cast<GtkHost*>(self)->tasks_.Pop()) {
+    RunContained("posted message", task);
+  }
   return G_SOURCE_REMOVE;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/code_page.h"
+#include "ui/contained_call.h"
 #include "ui/image_cache.h"
 #include "ui/notification.h"
 #include "ui/off_screen.h"
@@ -288,9 +289,9 @@ gboolean GtkNativeWindow::OnButton(GtkWidget*, GdkEventButton* event, gpointer s
       return TRUE;
     }
     gtk_widget_grab_focus(w->area_);
-    w->client_.OnButtonDown(p, Modifiers(event->state));
+    RunContained("button press", [&] { w->client_.OnButtonDown(p, Modifiers(event->state)); });
   } else if (event->type == GDK_BUTTON_RELEASE) {
-    w->client_.OnButtonUp(p, Modifiers(event->state));
+    RunContained("button release", [&] { w->client_.OnButtonUp(p, Modifiers(event->state)); });
   }
   return TRUE;
 }
@@ -326,17 +327,19 @@ gboolean GtkNativeWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   if (!w->enabled_) return TRUE;
   // While the text field is edited, the keys are its own (Return arrives as "activate").
   if (gtk_widget_has_focus(w->entry_)) return FALSE;
-  int key = VirtualKey(event->keyval);
-  bool consumed = key != 0 && w->client_.OnKeyDown(key, Modifiers(event->state));
-  gunichar c = gdk_keyval_to_unicode(event->keyval);
-  if (!consumed && c >= 0x20 && !(event->state & GDK_CONTROL_MASK)) {
-    w->client_.OnChar(static_cast<wchar_t>(c));
-  }
+  RunContained("key", [&] {
+    int key = VirtualKey(event->keyval);
+    bool consumed = key != 0 && w->client_.OnKeyDown(key, Modifiers(event->state));
+    gunichar c = gdk_keyval_to_unicode(event->keyval);
+    if (!consumed && c >= 0x20 && !(event->state & GDK_CONTROL_MASK)) {
+      w->client_.OnChar(static_cast<wchar_t>(c));
+    }
+  });
   return TRUE;
 }
 
 gboolean GtkNativeWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
-  Self(self)->client_.OnSystemClose();
+  RunContained("close request", [self] { Self(self)->client_.OnSystemClose(); });
   return TRUE;  // the window decides; nothing is destroyed here
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/paths.h"
+#include "ui/contained_call.h"
 #include "ui/image_cache.h"
 #include "ui/off_screen.h"
 
@@ -112,7 +113,7 @@ void HeadlessHost::StopTimer(int id) {
 
 bool HeadlessHost::RunOne() {
   if (std::function<void()> task = tasks_.Pop()) {
-    task();
+    RunContained("posted message", task);
     return true;
   }
   uint32_t now = clock_.TickCount();
@@ -121,7 +122,7 @@ bool HeadlessHost::RunOne() {
     // Like a window timer, one firing however late it is.
     timer.due = now + std::max<uint32_t>(timer.period, 1);
     std::function<void()> fire = timer.fire;  // the timer may be stopped by its callback
-    fire();
+    RunContained("timer", fire);
     return true;
   }
   return false;

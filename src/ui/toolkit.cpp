@@ -4,6 +4,7 @@
 #include <condition_variable>
 
 #include "platform/diag_log.h"
+#include "ui/contained_call.h"
 
 namespace ui {
 
@@ -51,7 +52,8 @@ void Toolkit::CallOnMain(const std::function<void()>& task) {
   std::condition_variable done;
   bool finished = false;
   host_.Post([&] {
-    task();
+    // The caller is told even when the task fails.
+    RunContained("call from another thread", task);
     std::lock_guard<std::mutex> lock(mutex);
     finished = true;
     done.notify_one();

@@ -292,8 +292,8 @@ TEST_F(StartButton, DurationZeroStartsTheProductWithoutTheOverlay) {
   host().RunUntilIdle();
 
   EXPECT_EQ(starts().size(), 1u);
-  EXPECT_EQ(endedProcess_, 0) << "the overlay's end of the process did not come";
-  EXPECT_TRUE(window->native()->IsShown()) << "the window was never hidden for an overlay";
+  EXPECT_EQ(endedProcess_, 0) << "no overlay, so not the overlay's end of the process";
+  EXPECT_FALSE(window->native()->IsShown()) << "the program's end takes the window at once";
   EXPECT_TRUE(toolkit_->QuitRequested());
   EXPECT_EQ(events_.events(), (std::vector<Event>{{"DownloaderInfo00", "Start001", "", false},
                                                   {"Download", "7.ProgramLaunch", "", true},

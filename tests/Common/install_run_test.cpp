@@ -169,8 +169,13 @@ class InstallRun : public WindowFixture {
   Outcome Run(InstallUIMainWnd& window, const std::wstring& installer,
               const InstallRunServices& services) {
     CDownLoadImpl download(window.engineContext(), env().network());
+    InstallRequest request;
+    request.languageIndex = window.languageIndex();
+    request.installFolder = window.installFolder();
     InstallHandover handover;
-    handover.window = &window;
+    handover.session = &window.session();
+    handover.request = &request;
+    handover.view = &window;
     handover.download = &download;
     handover.installerPath = installer;
     handover.downloadEndTick = downloadEndTick_;

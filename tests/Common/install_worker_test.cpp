@@ -352,19 +352,22 @@ TEST_F(InstallWorkerTest, RamBackedTempFolderDownloadsIntoTheCacheFolder) {
   EXPECT_EQ(window->DownloadFolder(), Path("cache/screenrecorder_velmora"));
 }
 
-TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsQuietly) {
+TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsOnTheFailurePage) {
   ramFiles_->ramBacked = true;
   WriteFile(Path("cache"), "a file where the cache folder should be");
   auto window = Open();
   RunAttempt(*window);
 
   std::vector<Event> events = WorkerEvents();
-  ASSERT_FALSE(events.empty());
-  EXPECT_EQ(events.back(), (Event{"DownloaderInfo00", "DownloaderFailed", "Unknown"}));
+  EXPECT_EQ(Count(events, "DownloaderFailed", "Unknown"), 1);
+  EXPECT_EQ(Count(events, "8.DownFail", "First"), 1);
   EXPECT_EQ(Count(events, "3.Downloading...", "First"), 0);
-  EXPECT_TRUE(boxKinds_.empty());
+  EXPECT_EQ(boxKinds_, std::vector<int>{MsgPathError});
   EXPECT_TRUE(handovers_.empty());
-  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 1) << "the running page stays";
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+  EXPECT_TRUE(window->FindControl(L"text_fail_retry")->IsVisible());
+  EXPECT_TRUE(window->FindControl(L"closebtn")->IsEnabled());
+  EXPECT_EQ(window->closePromptKind(), MsgFinish);
 }
 
 TEST_F(InstallWorkerTest, CompanionInformationThatNeverArrivesCostsTenWaits) {

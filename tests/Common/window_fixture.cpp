@@ -89,6 +89,8 @@ WindowFixture::~WindowFixture() = default;
 
 MainWindowServices WindowFixture::Services() {
   MainWindowServices services;
+  sessions_.push_back(std::make_unique<InstallSession>());
+  services.session = sessions_.back().get();
   services.env = env_.get();
   services.events = &events_;
   services.startBackgroundThreads = false;

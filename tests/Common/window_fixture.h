@@ -146,6 +146,8 @@ class WindowFixture : public testing::Test {
   RecordingTracker events_;
   int endedProcess_ = 0;
   int workerStarts_ = 0;
+  // One per window, made by Services(); they go before what they use.
+  std::vector<std::unique_ptr<InstallSession>> sessions_;
 };
 
 }  // namespace window_test

@@ -203,7 +203,7 @@ void WorkerFixture::RecordHandover(InstallHandover& handover) {
   kept.installerPath = handover.installerPath;
   kept.retryLabel = handover.retryLabel;
   kept.bytes = testing_support::ReadFileBytes(platform::ToNativePath(handover.installerPath));
-  CConfigure& config = handover.window->configure();
+  CConfigure& config = handover.session->configure();
   std::wstring md5;
   std::wstring md5Extra;
   {
