@@ -163,6 +163,7 @@ void InstallRun::SignatureFailureEnding() {
   StopTickers();
   Track("DownloaderInfo00", "DownloaderFailed", "-5");
   view_.ShowMessageBox(MsgMd5Fail);
+  if (session_.cancelled()) return;
   view_.EnableCloseButton();
   view_.ShowFailurePage();
   view_.EndRunPages();
@@ -302,6 +303,7 @@ void InstallRun::FailedInstallEnding() {
   view_.SwitchAuxTimer(false);
   view_.ShowFailurePage();
   view_.ShowMessageBox(MsgInstallTimeout);
+  if (session_.cancelled()) return;
   view_.EndRunPages();
 }
 

@@ -310,7 +310,15 @@ void InstallUIMainWnd::Quit(int exitCode, bool reportClose) {
   if (reportClose) Track("CrashRate", "Close", "", true);
 }
 
+void InstallUIMainWnd::BringToFront() {
+  if (!native() || !native()->IsShown()) return;
+  native()->Restore();
+  ShowWindow(true, true);
+  native()->Focus();
+}
+
 void InstallUIMainWnd::FinishWorker() {
+  if (session_.cancelled()) return;  // the window went with the program's end
   ShowWindow(true, true);
   ResizeClient(kWidth, kCollapsedHeight);
   CenterWindow();
@@ -414,13 +422,13 @@ void InstallUIMainWnd::ApplyProgress() {
 
 int InstallUIMainWnd::ShowMessageBox(EnumMsgType kind) {
   LOG(INFO) << " ShowMsgBox: " << static_cast<int>(kind);
-  if (toolkit().IsMainThread()) return OpenMessageBox(kind);
   auto pending = std::make_shared<PendingBox>();
   {
     platform::MutexLock lock(&boxMutex_);
     if (boxesClosed_) return kBoxClosed;
-    pendingBox_ = pending;
+    if (!toolkit().IsMainThread()) pendingBox_ = pending;
   }
+  if (toolkit().IsMainThread()) return OpenMessageBox(kind);
   RunOnMain([pending, kind](InstallUIMainWnd& window) {
     if (!pending->done) pending->Answer(window.OpenMessageBox(kind));
   });

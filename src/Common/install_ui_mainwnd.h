@@ -113,6 +113,9 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public I
   // waits on is closed), ("CrashRate", "Close") is sent at once when `reportClose`,
   // and the message loop ends with `exitCode`.
   void Quit(int exitCode = 0, bool reportClose = true);
+  // A second start's request (main thread): restored, shown and focused, unless the
+  // program has hidden the window for good (the overlay runs, or the program ends).
+  void BringToFront();
 
   // The install worker's thread function (install_worker.cpp); `session` is the
   // InstallSession. Always returns 0.

@@ -167,6 +167,7 @@ bool InstallWorker::PrepareDownloadFolder() {
 // pages, with the box for a folder that cannot be created.
 void InstallWorker::EndWithFolderFailure() {
   view_.ShowMessageBox(MsgPathError);
+  if (session_.cancelled()) return;
   view_.EnableCloseButton();
   view_.ShowFailurePage();
   view_.EndRunPages();
@@ -358,6 +359,7 @@ void InstallWorker::EndWithDownloadFailure(int result) {
     SourceSelection(session_.configure(), session_.labels()).increaseRequestTooMuchTimes();
   }
   view_.ShowMessageBox(FailureBoxKind(result, lastFailure_));
+  if (session_.cancelled()) return;
   view_.EnableCloseButton();
   view_.ShowFailurePage();
   view_.EndRunPages();

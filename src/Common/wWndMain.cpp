@@ -28,20 +28,15 @@ constexpr const char* kActivateRequest = "activate";
 // How long the end waits for a running install attempt after it was cancelled.
 constexpr uint32_t kWorkerStopMs = 10000;
 
-// The first instance's window, raised when a second start asks for it; a window
-// hidden for good (the overlay runs, or the program ends) stays hidden.
-void RaiseWindow(ui::Toolkit& toolkit, int windowId) {
-  toolkit.PostToMain([&toolkit, windowId] {
-    ui::WindowImplBase* window = toolkit.FindWindow(windowId);
-    if (!window || !window->native() || !window->native()->IsShown()) return;
-    window->native()->Restore();
-    window->ShowWindow(true, true);
-    window->native()->Focus();
-  });
-}
-
 InstallUIMainWnd* MainWindow(ui::Toolkit& toolkit, int windowId) {
   return dynamic_cast<InstallUIMainWnd*>(toolkit.FindWindow(windowId));
+}
+
+// The first instance's window, raised when a second start asks for it.
+void RaiseWindow(ui::Toolkit& toolkit, int windowId) {
+  toolkit.PostToMain([&toolkit, windowId] {
+    if (InstallUIMainWnd* window = MainWindow(toolkit, windowId)) window->BringToFront();
+  });
 }
 
 // SIGINT and SIGTERM end the program as the close button would; SIGTERM (a log-out,

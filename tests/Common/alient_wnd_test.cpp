@@ -79,6 +79,9 @@ class Overlay : public WindowFixture {
   };
 
   std::wstring Product() { return Path("apps/Velmora Screen Recorder/VelmoraScreenRecorder.exe"); }
+  std::wstring ProductIn(InstallUIMainWnd& window) {
+    return platform::JoinPath(window.installFolder(), L"VelmoraScreenRecorder.exe");
+  }
   std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
   // Product starts are recorded with the clock's tick and answered with `result`
@@ -237,18 +240,26 @@ INSTANTIATE_TEST_SUITE_P(Table, OverlayFrames,
 // The start button on the finish page with the product installed under "apps".
 class StartButton : public Overlay {
  protected:
-  std::unique_ptr<OwnedMainWnd> OpenFinishPage() {
+  // With `pendingRemoval`, the chosen folder waits for removal at the next restart,
+  // so the product goes into the numbered one beside it.
+  std::unique_ptr<OwnedMainWnd> OpenFinishPage(bool pendingRemoval = false) {
     MainWindowServices services = Services();
     services.startInstallWorker = [](InstallUIMainWnd&) {};
     services.endProcess = RecordedEnd(services.endProcess);
     auto window = Open(std::move(services));
     window->configure().loadFromLayout(*window);
     window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
+    if (pendingRemoval) {
+      env_->registry().WriteMultiString(
+          platform::Hive::kLocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+          L"PendingFileRenameOperations",
+          {L"\\??\\" + Path("apps/Velmora Screen Recorder/old.dll"), L""});
+    }
     EXPECT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
     dynamic_cast<ui::TabLayout*>(window->FindControl(L"main_tablayout"))->SelectItem(0);
     host().RunUntilIdle();
-    EXPECT_TRUE(env_->files().CreateDirectories(Path("apps/Velmora Screen Recorder")));
-    EXPECT_TRUE(env_->files().AppendFile(Product(), "product"));
+    EXPECT_TRUE(env_->files().CreateDirectories(window->installFolder()));
+    EXPECT_TRUE(env_->files().AppendFile(ProductIn(*window), "product"));
     events_.clear();
     return window;
   }
@@ -278,6 +289,36 @@ TEST_F(StartButton, HandsTheProductToTheOverlay) {
                                                   {"Download", "7.ProgramLaunch", "", false},
                                                   {"Download", "9.StartWindow", "3", false},
                                                   {"CrashRate", "Close", "", true}}));
+}
+
+// A second start of the installer while the overlay runs leaves the main window
+// hidden.
+TEST_F(StartButton, ASecondStartDuringTheOverlayKeepsTheWindowHidden) {
+  auto window = OpenFinishPage();
+  std::promise<void> release;
+  AnswerStarts(0, release.get_future().share());
+  bool hiddenAfterSecondStart = false;
+  WhenIdle([&] {
+    window->BringToFront();
+    hiddenAfterSecondStart = !window->native()->IsShown();
+    release.set_value();
+  });
+
+  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"start_app"));
+  EXPECT_TRUE(hiddenAfterSecondStart);
+  EXPECT_EQ(endedProcess_, 1) << "the overlay still ends the program";
+}
+
+// The product went into "Velmora Screen Recorder 1": Start runs it from there.
+TEST_F(StartButton, StartsTheProductFromTheNumberedFolder) {
+  auto window = OpenFinishPage(true);
+  ASSERT_EQ(window->installFolder(), Path("apps/Velmora Screen Recorder 1"));
+  AnswerStarts(0);
+
+  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"start_app"));
+  auto started = starts();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].command, Quoted(ProductIn(*window)));
 }
 
 // A product that shows its own framework check makes the overlay duration 0: the

@@ -6,11 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "flow/source_selection.h"
 #include "installer_service.h"
 #include "platform/code_page.h"
 #include "ui/progress.h"
+#include "ui/tab_layout.h"
 #include "worker_fixture.h"
 
 namespace window_test {
@@ -368,6 +370,84 @@ TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsOnTheFailurePage) {
   EXPECT_TRUE(window->FindControl(L"text_fail_retry")->IsVisible());
   EXPECT_TRUE(window->FindControl(L"closebtn")->IsEnabled());
   EXPECT_EQ(window->closePromptKind(), MsgFinish);
+}
+
+TEST_F(InstallWorkerTest, AFullDiskShowsTheSpaceBox) {
+  auto window = Open();
+  ramFiles_->full = true;
+  RunAttempt(*window);
+
+  ExpectFailureEnding(*window, -1);
+  EXPECT_EQ(boxKinds_, std::vector<int>{MsgNoEnoughSpace});
+  EXPECT_EQ(log_.Starting(" [Error]: No room for ").size(), 4u) << "one per attempt";
+}
+
+// An installer failure shows the failure page before the worker's box: Try again
+// can be clicked before the worker has ended. The worker is held in the
+// verification here, with the failure page and its tab shown.
+TEST_F(InstallWorkerTest, TryAgainBeforeTheAttemptEndedIsIgnored) {
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  worker_->verifyAndRun = [&entered, released](InstallHandover&) {
+    entered.set_value();
+    released.wait();
+  };
+  auto window = Open();
+  std::future<void> held = entered.get_future();
+  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
+  ASSERT_TRUE(RunWindowUntil(
+      [&] { return held.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+  window->ShowFailurePage();
+  dynamic_cast<ui::TabLayout*>(window->FindControl(L"main_tablayout"))->SelectItem(0);
+
+  EXPECT_TRUE(ui::WindowDriver(*window).Click(L"start_app"));
+  EXPECT_TRUE(log_.Has(" Try again ignored, the previous attempt has not ended"));
+  release.set_value();
+  ASSERT_TRUE(WaitUntilTheWorkerEnded(*window));
+  EXPECT_EQ(workersStarted_, 1) << "no second attempt while the first ran";
+  EXPECT_FALSE(window->retryFlag());
+}
+
+TEST_F(InstallWorkerTest, QuitWhileTheWorkerWaitsOnItsBoxClosesTheBox) {
+  auto window = Open();
+  InstallerAnswers(404);
+  WhenIdle([&] {
+    MessageBoxWnd* box = OpenBox();
+    ASSERT_NE(box, nullptr);
+    boxKinds_.push_back(box->kind());
+    window->Quit();
+  });
+  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
+  ASSERT_TRUE(WaitUntilTheWorkerEnded(*window)) << "the box was closed for the worker";
+
+  EXPECT_EQ(boxKinds_, std::vector<int>{MsgUrlFail});
+  EXPECT_TRUE(toolkit_->QuitRequested());
+  EXPECT_FALSE(window->native()->IsShown());
+  EXPECT_EQ(window->ShowMessageBox(MsgUrlFail), ui::kIdCancel) << "no box after the end";
+}
+
+TEST_F(InstallWorkerTest, QuitDuringADownloadSavesItsPlanAndTheNextStartResumes) {
+  SetProductField("Extra_download_url", std::string("{https}") + kHeldPath);
+  {
+    auto window = Open();
+    ASSERT_TRUE(ui::WindowDriver(*window).Click(L"install_btn"));
+    auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
+    ASSERT_TRUE(RunWindowUntil([&] { return bar->GetValue() > 0; })) << "some bytes came";
+    window->Quit();
+    ASSERT_TRUE(WaitUntilTheWorkerEnded(*window));
+  }
+  EXPECT_TRUE(boxKinds_.empty());
+  EXPECT_EQ(Count(events_.events(), "8.DownFail", "First"), 0) << "a quit is no failure";
+  EXPECT_TRUE(log_.Has(" Install attempt cancelled, the download stopped with its plan saved"));
+  EXPECT_TRUE(env().files().Exists(InstallerPath() + L".xml")) << "the plan stays";
+
+  ReleaseHeldRanges();
+  auto again = Open();
+  RunAttempt(*again);
+  EXPECT_TRUE(log_.Has(" Load tasks from file success!")) << "the saved plan was taken up";
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
 }
 
 TEST_F(InstallWorkerTest, CompanionInformationThatNeverArrivesCostsTenWaits) {

@@ -1,10 +1,14 @@
 // The installer as real processes in an X server of the test's own: a second start
 // raises the first window and leaves no trace, the names are per product, a start
-// after SIGKILL works, and only the exact "debug" command line logs to the console.
+// after SIGKILL works, only the exact "debug" command line logs to the console, and
+// SIGTERM or SIGINT during a download ends the process at once with its status.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +16,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +25,8 @@
 #include "platform/instance_name.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
+
+extern char** environ;
 
 namespace {
 
@@ -54,6 +62,10 @@ class Installer {
   }
   ~Installer() { Kill(SIGTERM); }
 
+  // Sends `signal` and leaves the process to end by itself.
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
+  }
   void Kill(int signal) {
     if (pid_ <= 0) return;
     kill(pid_, signal);
@@ -100,6 +112,50 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
   return false;
 }
 
+bool PortAnswers(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bool answers = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  close(fd);
+  return answers;
+}
+
+// The vendor stand-in on the ports the build's hosts name, trusted through the CA
+// file the build names; its output goes to a file.
+class VendorSim {
+ public:
+  explicit VendorSim(const std::string& root) {
+    std::string exe = testing_support::BinaryDir() + "/bin/vendor-sim";
+    std::string ca = testing_support::BinaryDir() + "/demo/vendor-ca.pem";
+    std::filesystem::create_directories(testing_support::BinaryDir() + "/demo");
+    std::vector<std::string> args = {exe, "--ca-out", ca};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::string out = root + "/vendor-sim.log";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~VendorSim() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 class InstallerProcess : public testing::Test {
  protected:
   void SetUp() override {
@@ -118,6 +174,12 @@ class InstallerProcess : public testing::Test {
       if (e.path().extension() == ".log") files.push_back(e.path().string());
     }
     return files;
+  }
+  std::string InstallerLog() {
+    for (const std::string& file : LogFiles()) {
+      if (file.find("_Setup_") == std::string::npos) return testing_support::ReadFileBytes(file);
+    }
+    return "";
   }
   std::string Registry() {
     std::string all;
@@ -187,5 +249,60 @@ TEST_F(InstallerProcess, OnlyTheExactDebugWordLogsToTheConsole) {
     ASSERT_TRUE(WaitFor([] { return VisibleWindows().empty(); }));
   }
 }
+
+struct SignalCase {
+  const char* name;
+  int signal;
+  int exitCode;
+};
+
+class SignalDuringADownload : public InstallerProcess,
+                              public testing::WithParamInterface<SignalCase> {};
+
+// The installer's download is held by the stand-in (every answer waits 10 s); the
+// signal ends the process with its status, the window goes, and the next start
+// finds nothing in its way.
+TEST_P(SignalDuringADownload, EndsTheProcessWithItsStatus) {
+  if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
+  for (int port : {47801, 47802, 47811}) {
+    if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
+  }
+  VendorSim sim(root_.path());
+  ASSERT_TRUE(sim.started());
+  ASSERT_TRUE(WaitFor([] { return PortAnswers(47801) && PortAnswers(47811); }));
+  ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
+                                         "http://127.0.0.1:47801/__sim/fault?path=/downloads/extra/"
+                                         "screenrecorder_velmora.exe&kind=slow&delay=10000"}),
+            0);
+
+  Installer installer(root_.path(), "");
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
+  std::string window = VisibleWindows().front();
+  ASSERT_EQ(testing_support::RunProgram(
+                {"xdotool", "mousemove", "--window", window, "325", "246", "click", "1"}),
+            0);
+  ASSERT_TRUE(WaitFor([&] {
+    return InstallerLog().find(" Speed-Test Totally Take ") != std::string::npos;
+  })) << "the download began";
+
+  installer.Signal(GetParam().signal);
+  EXPECT_EQ(installer.WaitExit(30), GetParam().exitCode);
+  EXPECT_TRUE(VisibleWindows().empty());
+  std::string log = InstallerLog();
+  EXPECT_NE(log.find(" Signal " + std::to_string(GetParam().signal) + " received"),
+            std::string::npos);
+  EXPECT_NE(log.find(" Install attempt cancelled"), std::string::npos)
+      << "the worker ended before the process";
+
+  Installer again(root_.path(), "");
+  EXPECT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SignalDuringADownload,
+                         testing::Values(SignalCase{"Term", SIGTERM, 143},
+                                         SignalCase{"Interrupt", SIGINT, 130}),
+                         [](const testing::TestParamInfo<SignalCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace

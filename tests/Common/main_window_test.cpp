@@ -6,10 +6,12 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "flow/companion_service.h"
 #include "Common/window_messages.h"
+#include "support/log_capture.h"
 #include "ui/combo.h"
 #include "ui/font_table.h"
 #include "ui/progress.h"
@@ -476,6 +478,29 @@ TEST_F(MainWindow, SystemCloseReportsAtOnceAndQuits) {
   host().RunUntilIdle();
   EXPECT_EQ(events_.events(), (std::vector<Event>{{"CrashRate", "Close", "", true}}));
   EXPECT_TRUE(toolkit_->QuitRequested());
+}
+
+// A window whose handling of one message fails.
+class FailingWnd : public OwnedMainWnd {
+ public:
+  using OwnedMainWnd::OwnedMainWnd;
+  static constexpr uint32_t kFailingMessage = ui::kWmUser + 50;
+  int64_t HandleMessage(uint32_t msg, int64_t wParam, int64_t lParam) override {
+    if (msg == kFailingMessage) throw std::runtime_error("no such thing");
+    return OwnedMainWnd::HandleMessage(msg, wParam, lParam);
+  }
+};
+
+TEST_F(MainWindow, AFailingHandlerIsLoggedAndTheLoopGoesOn) {
+  testing_support::LogCapture log;
+  auto window = OpenAs<FailingWnd>(Services());
+  window->PostMessage(FailingWnd::kFailingMessage);
+  window->PostMessage(ui::kWmSysCommand, ui::kScMinimize);
+  host().RunUntilIdle();
+
+  EXPECT_TRUE(log.Has(" [Error]: handling a posted message failed: no such thing"));
+  EXPECT_TRUE(window->native()->IsMinimized()) << "the next message was handled";
+  EXPECT_FALSE(toolkit_->QuitRequested());
 }
 
 TEST_F(MainWindow, EscapeDoesNothing) {

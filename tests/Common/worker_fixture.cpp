@@ -1,5 +1,6 @@
 #include "worker_fixture.h"
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -53,7 +54,30 @@ std::map<std::string, std::string> ProductEntry() {
   };
 }
 
+// A file on a full disk: no room can be reserved.
+class FullDiskFile : public platform::PositionedFile {
+ public:
+  explicit FullDiskFile(std::unique_ptr<platform::PositionedFile> file) : file_(std::move(file)) {}
+  int64_t WriteAt(const char* data, size_t size, int64_t offset) override {
+    return file_->WriteAt(data, size, offset);
+  }
+  int Reserve(int64_t) override { return ENOSPC; }
+  int SyncData() override { return file_->SyncData(); }
+
+ private:
+  std::unique_ptr<platform::PositionedFile> file_;
+};
+
 }  // namespace
+
+std::unique_ptr<platform::PositionedFile> SwitchableFiles::OpenForUpdate(const std::wstring& path,
+                                                                         bool* created,
+                                                                         int* error) const {
+  std::unique_ptr<platform::PositionedFile> file =
+      SpaceFileSystem::OpenForUpdate(path, created, error);
+  if (!file || !full) return file;
+  return std::make_unique<FullDiskFile>(std::move(file));
+}
 
 WorkerFixture::WorkerFixture()
     : WindowFixture([this](platform::EnvParts& parts) {
@@ -77,6 +101,7 @@ WorkerFixture::WorkerFixture()
 }
 
 WorkerFixture::~WorkerFixture() {
+  ReleaseHeldRanges();
   if (sim_) sim_->Stop();
 }
 
@@ -137,6 +162,18 @@ void WorkerFixture::StartSim() {
     response.status = 302;
     response.set_header("Location", kLoopPath);
   });
+  auto served = std::make_shared<const std::string>(installerBytes_);
+  sim_->Get(kHeldPath,
+            [this, served](const httplib::Request& request, httplib::Response& response) {
+              bool fromStart = request.get_header_value("Range").rfind("bytes=0-", 0) == 0;
+              if (request.method != "HEAD" && !fromStart) {
+                auto limit = std::chrono::steady_clock::now() + kAttemptLimit;
+                while (!rangesReleased_ && std::chrono::steady_clock::now() < limit) {
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                }
+              }
+              testserver::TestServer::ServeContent(request, response, served);
+            });
   auto other = std::make_shared<const std::string>(PatternBytes(100000, 99));
   sim_->Get(kOtherFilePath, [other](const httplib::Request& request, httplib::Response& response) {
     testserver::TestServer::ServeContent(request, response, other);
@@ -179,12 +216,21 @@ void WorkerFixture::RunAttempt(OwnedMainWnd& window, const wchar_t* control) {
   int startedBefore = workersStarted_;
   ASSERT_TRUE(ui::WindowDriver(window).Click(control));
   ASSERT_EQ(workersStarted_, startedBefore + 1) << "no worker started";
+  ASSERT_TRUE(WaitUntilTheWorkerEnded(window)) << "the worker did not end";
+}
+
+bool WorkerFixture::RunWindowUntil(const std::function<bool()>& condition) {
   auto deadline = std::chrono::steady_clock::now() + kAttemptLimit;
-  while (window.InstallThreadRunning() && std::chrono::steady_clock::now() < deadline) {
+  while (!condition() && std::chrono::steady_clock::now() < deadline) {
     if (!host().RunOne()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_FALSE(window.InstallThreadRunning()) << "the worker did not end";
+  return condition();
+}
+
+bool WorkerFixture::WaitUntilTheWorkerEnded(OwnedMainWnd& window) {
+  bool ended = RunWindowUntil([&window] { return !window.InstallThreadRunning(); });
   host().RunUntilIdle();
+  return ended;
 }
 
 std::wstring WorkerFixture::InstallerPath() const {

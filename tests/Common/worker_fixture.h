@@ -9,6 +9,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,12 +23,16 @@
 
 namespace window_test {
 
-// A file system whose temp folder can be declared RAM-backed.
+// A file system whose temp folder can be declared RAM-backed, and whose disk can
+// be declared full (no room for a download's file).
 class SwitchableFiles : public SpaceFileSystem {
  public:
   using SpaceFileSystem::SpaceFileSystem;
   std::atomic<bool> ramBacked{false};
+  std::atomic<bool> full{false};
   bool IsRamBacked(const std::wstring&) const override { return ramBacked; }
+  std::unique_ptr<platform::PositionedFile> OpenForUpdate(const std::wstring& path, bool* created,
+                                                          int* error) const override;
 };
 
 class SwitchableNetwork : public platform::NetworkProbe {
@@ -58,6 +63,10 @@ class WorkerFixture : public WindowFixture {
   static constexpr int kStallMs = 400;
   static constexpr const char kLoopPath[] = "/loop/screenrecorder_velmora.exe";
   static constexpr const char kOtherFilePath[] = "/other/screenrecorder_velmora.exe";
+  // Serves the installer, but holds every range that does not start at 0 until
+  // ReleaseHeldRanges(): a download on it gets some bytes and cannot end.
+  static constexpr const char kHeldPath[] = "/held/screenrecorder_velmora.exe";
+  void ReleaseHeldRanges() { rangesReleased_ = true; }
 
   WorkerFixture();
   ~WorkerFixture() override;
@@ -77,6 +86,10 @@ class WorkerFixture : public WindowFixture {
   std::unique_ptr<OwnedMainWnd> Open();
   // Clicks `control` and runs the window until the worker started by it has ended.
   void RunAttempt(OwnedMainWnd& window, const wchar_t* control = L"install_btn");
+  // Runs the window's loop until `condition` holds; false when it did not within a
+  // generous guard against a hang.
+  bool RunWindowUntil(const std::function<bool()>& condition);
+  bool WaitUntilTheWorkerEnded(OwnedMainWnd& window);
 
   // The stand-in's base addresses.
   std::string Https() const;
@@ -107,6 +120,7 @@ class WorkerFixture : public WindowFixture {
  private:
   void RecordHandover(InstallHandover& handover);
 
+  std::atomic<bool> rangesReleased_{false};
   std::string installerFile_;
   std::map<std::string, std::string> downloaders_;
   std::map<std::string, std::string> productFields_;
