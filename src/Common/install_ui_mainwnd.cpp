@@ -1,13 +1,11 @@
 #include "Common/install_ui_mainwnd.h"
 
-#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
-#include "flow/install_run_rules.h"
 #include "flow/language_table.h"
 #include "Common/install_ui_controls.h"
 #include "Common/window_messages.h"

@@ -119,6 +119,9 @@ GtkNativeWindow::~GtkNativeWindow() {
 void GtkNativeWindow::Show(bool show, bool focus) {
   if (!show) {
     gtk_widget_hide(window_);
+    // Gone from the screen now, even when the main thread is busy next (the
+    // program's end sends its close event right after).
+    gdk_display_flush(gtk_widget_get_display(window_));
     return;
   }
   gtk_window_move(GTK_WINDOW(window_), bounds_.left, bounds_.top);

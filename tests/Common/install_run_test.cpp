@@ -398,6 +398,24 @@ TEST_F(InstallRun, InstallerThatDoesNotFinishWellEndsOnTheFailurePage) {
   }
 }
 
+// The program ends while the product installer runs: the wait stops, the installer
+// keeps running, and the window is left as it is.
+TEST_F(InstallRun, AnEndDuringTheInstallerLeavesItRunning) {
+  setenv("VELMORA_SETUP_TEST", "hang", 1);
+  auto window = OpenRunning();
+  std::wstring installer = Installer(true);
+  window->session().Cancel();
+  Outcome outcome = Run(*window, installer, RunServices());
+
+  EXPECT_EQ(outcome.boxKind, -1);
+  EXPECT_TRUE(log_.Has(" Install attempt cancelled, the product installer is left running"));
+  EXPECT_FALSE(ProcessesMentioning(root_.path()).empty()) << "the installer still runs";
+  EXPECT_EQ(TabPage(*window, L"main_tablayout"), 1) << "no ending page";
+  std::vector<std::string> actions = events_.actions();
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), "InstallFailed"), 0);
+  EXPECT_EQ(std::count(actions.begin(), actions.end(), "InstallFinish001"), 0);
+}
+
 // The tracking id goes to the installer only while the package-suffix switch is
 // set, and only a file name with "_".
 TEST_F(InstallRun, TrackingIdFollowsTheSwitchAndTheFileName) {

@@ -87,12 +87,8 @@ class SpaceFileSystem : public platform::FileSystem {
   mutable std::vector<std::wstring> asked_;
 };
 
-// The main window as tests own it: not deleted by its final message.
-class OwnedMainWnd : public InstallUIMainWnd {
- public:
-  using InstallUIMainWnd::InstallUIMainWnd;
-  void OnFinalMessage() override {}
-};
+// The main window as tests own it (its owner deletes it, as wWinMain does).
+using OwnedMainWnd = InstallUIMainWnd;
 
 class WindowFixture : public testing::Test {
  public:
