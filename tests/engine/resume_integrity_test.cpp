@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <thread>
 
@@ -86,6 +87,11 @@ TEST_P(IntegrityTest, AFullDiskFailsBeforeAnyRangeIsAsked) {
       log.Contains("No room for 3145728 bytes at " + Path("f.bin") + ": No space left on device"));
   EXPECT_EQ(0, RangeRequests("/f.bin"));
   EXPECT_FALSE(std::filesystem::exists(Path("f.bin")));  // made by this run, never written
+  EXPECT_EQ(facade_.lastFailure(), DownloadFailure::kNoSpace) << "the result alone says -1";
+
+  files_->capacity = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_EQ(facade_.lastFailure(), DownloadFailure::kNone) << "each download says its own";
 }
 
 // What the plan counts as finished must be on the disk when the plan is saved: the
