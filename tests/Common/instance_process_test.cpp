@@ -1,7 +1,8 @@
 // The installer as real processes in an X server of the test's own: a second start
 // raises the first window and leaves no trace, the names are per product, a start
 // after SIGKILL works, only the exact "debug" command line logs to the console, and
-// SIGTERM or SIGINT during a download ends the process at once with its status.
+// the window manager's close, SIGTERM or SIGINT during a download end the process at
+// once with their status.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -25,6 +26,9 @@
 #include "platform/instance_name.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
+
+// Last: its macros (None, Status, ...) would meet the names above.
+#include <X11/Xlib.h>
 
 extern char** environ;
 
@@ -110,6 +114,22 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
+}
+
+// What a window manager sends a window for Alt+F4 or its close button.
+bool AskToClose(const std::string& windowId) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(windowId);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);  // sends it
+  return sent;
 }
 
 bool PortAnswers(int port) {
@@ -250,19 +270,18 @@ TEST_F(InstallerProcess, OnlyTheExactDebugWordLogsToTheConsole) {
   }
 }
 
-struct SignalCase {
+struct EndCase {
   const char* name;
-  int signal;
+  int signal;  // 0: the window manager's close request
   int exitCode;
 };
 
-class SignalDuringADownload : public InstallerProcess,
-                              public testing::WithParamInterface<SignalCase> {};
+class EndDuringADownload : public InstallerProcess, public testing::WithParamInterface<EndCase> {};
 
 // The installer's download is held by the stand-in (every answer waits 10 s); the
-// signal ends the process with its status, the window goes, and the next start
-// finds nothing in its way.
-TEST_P(SignalDuringADownload, EndsTheProcessWithItsStatus) {
+// end comes at once with its status, the window goes, and the next start finds
+// nothing in its way.
+TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
   if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
   for (int port : {47801, 47802, 47811}) {
     if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
@@ -285,12 +304,17 @@ TEST_P(SignalDuringADownload, EndsTheProcessWithItsStatus) {
     return InstallerLog().find(" Speed-Test Totally Take ") != std::string::npos;
   })) << "the download began";
 
-  installer.Signal(GetParam().signal);
+  if (GetParam().signal != 0) {
+    installer.Signal(GetParam().signal);
+  } else {
+    ASSERT_TRUE(AskToClose(window));
+  }
   EXPECT_EQ(installer.WaitExit(30), GetParam().exitCode);
   EXPECT_TRUE(VisibleWindows().empty());
   std::string log = InstallerLog();
-  EXPECT_NE(log.find(" Signal " + std::to_string(GetParam().signal) + " received"),
-            std::string::npos);
+  EXPECT_EQ(
+      log.find(" Signal " + std::to_string(GetParam().signal) + " received") != std::string::npos,
+      GetParam().signal != 0);
   EXPECT_NE(log.find(" Install attempt cancelled"), std::string::npos)
       << "the worker ended before the process";
 
@@ -298,10 +322,11 @@ TEST_P(SignalDuringADownload, EndsTheProcessWithItsStatus) {
   EXPECT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, SignalDuringADownload,
-                         testing::Values(SignalCase{"Term", SIGTERM, 143},
-                                         SignalCase{"Interrupt", SIGINT, 130}),
-                         [](const testing::TestParamInfo<SignalCase>& info) {
+INSTANTIATE_TEST_SUITE_P(Table, EndDuringADownload,
+                         testing::Values(EndCase{"WindowManagerClose", 0, 0},
+                                         EndCase{"Term", SIGTERM, 143},
+                                         EndCase{"Interrupt", SIGINT, 130}),
+                         [](const testing::TestParamInfo<EndCase>& info) {
                            return info.param.name;
                          });
 
