@@ -233,6 +233,7 @@ int InstallWorker::DownloadWithRetries() {
     TrackToolkitState();
     result = download_->SuperDownloadFile(url_, installerPath_);
     lastFailure_ = download_->lastFailure();
+    if (session_.cancelled()) break;  // no retry after the program's end
     if (result == 1 && attempt == 1) break;
     if (result == 1) {
       LOG(INFO) << "Success\uFF0CThe Retry Frequency is: " << attempt - 1;

@@ -439,6 +439,7 @@ TEST_F(InstallWorkerTest, QuitDuringADownloadSavesItsPlanAndTheNextStartResumes)
   }
   EXPECT_TRUE(boxKinds_.empty());
   EXPECT_EQ(Count(events_.events(), "8.DownFail", "First"), 0) << "a quit is no failure";
+  EXPECT_EQ(Count(events_.events(), "3.Downloading...", "AutoRetry"), 0) << "nor a retry";
   EXPECT_TRUE(log_.Has(" Install attempt cancelled, the download stopped with its plan saved"));
   EXPECT_TRUE(env().files().Exists(InstallerPath() + L".xml")) << "the plan stays";
 
