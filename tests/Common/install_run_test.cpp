@@ -681,7 +681,8 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
   EXPECT_TRUE(fs::exists(ProductIn(*window)));
   EXPECT_TRUE(Visible(*window, L"finish_label"));
   window.reset();
-  tracking.reset();  // delivers what is still queued
+  sessions_.clear();  // its background threads report to the tracking
+  tracking.reset();   // delivers what is still queued
 
   std::vector<std::string> received = ReceivedEvents(recorder_);
   std::vector<std::string> sent;
