@@ -71,6 +71,10 @@ struct InstallUIMainWnd::PendingBox {
     answered.wait(lock, [this] { return done; });
     return result;
   }
+  bool Answered() {
+    std::lock_guard<std::mutex> lock(mutex);
+    return done;
+  }
 };
 
 InstallUIMainWnd::InstallUIMainWnd(ui::Toolkit& toolkit, MainWindowServices services)
@@ -428,7 +432,7 @@ int InstallUIMainWnd::ShowMessageBox(EnumMsgType kind) {
   }
   if (toolkit().IsMainThread()) return OpenMessageBox(kind);
   RunOnMain([pending, kind](InstallUIMainWnd& window) {
-    if (!pending->done) pending->Answer(window.OpenMessageBox(kind));
+    if (!pending->Answered()) pending->Answer(window.OpenMessageBox(kind));
   });
   int result = pending->Wait();
   platform::MutexLock lock(&boxMutex_);
