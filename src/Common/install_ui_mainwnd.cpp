@@ -26,8 +26,6 @@ std::wstring& WindowClassName() {
 }
 
 constexpr const wchar_t* kMachineKey = L"SOFTWARE\\Halvestrom\\Downloader2.5.0";
-constexpr int kWidth = 650;
-constexpr int kCollapsedHeight = 360;
 
 std::wstring StartStamp(const platform::LocalTime& t) {
   wchar_t text[32];
@@ -297,7 +295,7 @@ void InstallUIMainWnd::QuitNow() {
 
 void InstallUIMainWnd::FinishWorker() {
   ShowWindow(true, true);
-  ResizeClient(kWidth, kCollapsedHeight);
+  ResizeClient(kClientWidth, kCollapsedHeight);
   CenterWindow();
 }
 
