@@ -672,7 +672,8 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
   EXPECT_EQ(delivered, sent) << "every event arrived, once";
 
   // The run's own events, from the worker's first one to the run's last, without the download
-  // engine's and without those that depend on the background threads' timing.
+  // engine's, the tracking's own (sent when its sender first starts) and those that depend on
+  // the background threads' timing.
   auto begin = std::find(received.begin(), received.end(), "DownloaderInfo/BeginDownload001/");
   auto end = std::find_if(begin, received.end(), [](const std::string& event) {
     return event.starts_with("DownloaderInfo00/InstalllProgramTime/");
@@ -683,7 +684,7 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
     static const char* const kLeftOut[] = {
         "GetSize/",          "DownloadSpeed/",     "/TotalRequestTimes/", "/DownloadRateMin/",
         "/DownloadRateMax/", "/NoDownloadSpeed/",  "/SyncGetCbsTime/",    "/AsyncGetCbsTime/",
-        "/SPTrackingGetID/", "/SPTrackingWriteID/"};
+        "/SPTrackingGetID/", "/SPTrackingWriteID/", "/launchDownloader001/"};
     bool leftOut = std::any_of(std::begin(kLeftOut), std::end(kLeftOut), [&](const char* part) {
       return it->find(part) != std::string::npos;
     });
