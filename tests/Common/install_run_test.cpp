@@ -160,6 +160,7 @@ class InstallRun : public WindowFixture {
     services.events = &events_;
     services.alertUrl = sim_->HttpsBase() + kAlertPath;
     services.curl.caFile = sim_->CaFile();
+    services.codesignTrustFile = DL_DEMO_CA_FILE;
     services.timings = {5, 5, 20, 500};
     return services;
   }
@@ -514,6 +515,7 @@ class RealRunFixture : public WorkerFixture {
       services.events = tracker_ ? tracker_ : &events_;
       services.alertUrl = Https() + kAlertPath;
       services.curl.caFile = sim_->CaFile();
+      services.codesignTrustFile = DL_DEMO_CA_FILE;
       services.timings = {5, 5, 20, pollLimit};
       RunInstallation(handover, services);
     };
