@@ -22,6 +22,7 @@
 #include "engine/download_impl.h"
 #include "recorder.h"
 #include "server.h"
+#include "support/deadline.h"
 #include "support/log_capture.h"
 #include "support/setup_log.h"
 #include "support/stand_in_weblog.h"
@@ -183,16 +184,12 @@ class InstallRun : public WindowFixture {
         WindowDriver(*box).Click(L"btn_yes");
       }
     });
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      RunInstallation(handover, services);
-      done = true;
-    });
-    while (!done) {
+    testing_support::BoundedThread worker("the installation run",
+                                          [&] { RunInstallation(handover, services); });
+    worker.Join([this] {
       host().RunUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    worker.join();
+    });
     host().RunUntilIdle();
     return outcome;
   }
