@@ -22,6 +22,7 @@
 #include "engine/download_impl.h"
 #include "recorder.h"
 #include "server.h"
+#include "support/deadline.h"
 #include "support/log_capture.h"
 #include "support/setup_log.h"
 #include "support/stand_in_weblog.h"
@@ -160,6 +161,7 @@ class InstallRun : public WindowFixture {
     services.events = &events_;
     services.alertUrl = sim_->HttpsBase() + kAlertPath;
     services.curl.caFile = sim_->CaFile();
+    services.codesignTrustFile = DL_DEMO_CA_FILE;
     services.timings = {5, 5, 20, 500};
     return services;
   }
@@ -182,16 +184,12 @@ class InstallRun : public WindowFixture {
         WindowDriver(*box).Click(L"btn_yes");
       }
     });
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      RunInstallation(handover, services);
-      done = true;
-    });
-    while (!done) {
+    testing_support::BoundedThread worker("the installation run",
+                                          [&] { RunInstallation(handover, services); });
+    worker.Join([this] {
       host().RunUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    worker.join();
+    });
     host().RunUntilIdle();
     return outcome;
   }
@@ -514,6 +512,7 @@ class RealRunFixture : public WorkerFixture {
       services.events = tracker_ ? tracker_ : &events_;
       services.alertUrl = Https() + kAlertPath;
       services.curl.caFile = sim_->CaFile();
+      services.codesignTrustFile = DL_DEMO_CA_FILE;
       services.timings = {5, 5, 20, pollLimit};
       RunInstallation(handover, services);
     };
