@@ -681,8 +681,8 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
   std::vector<std::string> run;
   for (auto it = begin; it != end + 1; ++it) {
     static const char* const kLeftOut[] = {
-        "GetSize/",          "DownloadSpeed/",     "/TotalRequestTimes/", "/DownloadRateMin/",
-        "/DownloadRateMax/", "/NoDownloadSpeed/",  "/SyncGetCbsTime/",    "/AsyncGetCbsTime/",
+        "GetSize/",          "DownloadSpeed/",      "/TotalRequestTimes/",  "/DownloadRateMin/",
+        "/DownloadRateMax/", "/NoDownloadSpeed/",   "/SyncGetCbsTime/",     "/AsyncGetCbsTime/",
         "/SPTrackingGetID/", "/SPTrackingWriteID/", "/launchDownloader001/"};
     bool leftOut = std::any_of(std::begin(kLeftOut), std::end(kLeftOut), [&](const char* part) {
       return it->find(part) != std::string::npos;
