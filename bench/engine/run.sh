@@ -13,7 +13,7 @@
 # "0:0=small medium large;50:20=small"); without it every cell runs every size. Each
 # client runs --runs times per size, the order of the clients alternating between
 # forward and reverse. Every downloaded file's MD5 is checked. Results go to a CSV;
-# summarize.py turns it into the README table. DLFETCH_BASE=<path> adds the client
+# summarize.py turns it into the journal's tables. DLFETCH_BASE=<path> adds the client
 # "dlfetch-base", a second dlfetch build to compare with.
 #
 # --kills N: after the cells, R times (--kill-runs, default 1): dlfetch downloads the

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Turns the benchmark CSV into the markdown table of bench/README.md.
+"""Turns the benchmark CSV into the markdown tables of the run journal, bench/history.md.
 
 Per cell, size and client: median wall time [min-max], client CPU (user+system)
 per GiB, peak RSS, requests and connections per GiB (from nginx's log), the wall

@@ -49,7 +49,6 @@ class InstallRun {
   void CopyRecord();
   void CopyCompanions();
   bool Verify();
-  bool SignatureValid(const std::wstring& path) const;
   void SendExceptionReport(bool md5Passed, bool signaturePassed);
   void SignatureFailureEnding();
 
@@ -130,20 +129,18 @@ void InstallRun::StopTickers() {
   installTicker_.reset();
 }
 
-bool InstallRun::SignatureValid(const std::wstring& path) const {
-  if (services_.verifySignature) return services_.verifySignature(path);
-  return FuntionImpl::VerifyEmbeddedSignature(path);
-}
-
 // True when the installation may go on (the installer's signature is valid).
 bool InstallRun::Verify() {
   const std::wstring& path = handover_.installerPath;
   bool md5Passed = record_.loadSource == LayoutFile ||
                    handover_.download->checkMD5(path, record_.md5, record_.md5Extra,
                                                 record_.softwareVersion) == 1;
-  bool signaturePassed = SignatureValid(path);
+  std::unique_ptr<trust::SignatureVerifier> verifier =
+      trust::SignatureVerifier::FromTrustFile(services_.codesignTrustFile);
+  bool signaturePassed = FuntionImpl::VerifyEmbeddedSignature(*verifier, path);
   for (Companion& companion : companions_) {
-    companion.signatureValid = !companion.path.empty() && SignatureValid(companion.path);
+    companion.signatureValid =
+        !companion.path.empty() && FuntionImpl::VerifyEmbeddedSignature(*verifier, companion.path);
   }
   if (!md5Passed || !signaturePassed) SendExceptionReport(md5Passed, signaturePassed);
   return signaturePassed;

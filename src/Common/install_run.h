@@ -17,10 +17,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "Common/install_handover.h"
+#include "build_settings.h"
 #include "engine/libcurl_tool.h"
 #include "platform/env.h"
 #include "telemetry/event_tracker.h"
@@ -36,8 +36,9 @@ struct InstallRunTimings {
 struct InstallRunServices {
   platform::Env* env = nullptr;    // REQUIRES: set
   EventTracker* events = nullptr;  // REQUIRES: set
-  // True when the file carries a valid signature; empty: the build's trust anchors.
-  std::function<bool(const std::wstring& path)> verifySignature;
+  // The anchors signatures must chain to (empty: the system's authorities); tests
+  // name the CA that signed their installers.
+  std::string codesignTrustFile = settings::kCodesignTrustFile;
   // Where the integrity exception report goes, and the client's trust and limits.
   std::string alertUrl = DefaultAlertUrl();
   CurlSettings curl;

@@ -96,9 +96,9 @@ bool InstallSession::Start(const InstallRequest& request, InstallView& view, Thr
   running_ = true;
   worker_ = std::thread([this, entry] {
     entry(this);
-    std::lock_guard<std::mutex> lock(endMutex_);
+    platform::MutexLock lock(&endMutex_);
     running_ = false;
-    ended_.notify_all();
+    ended_.SignalAll();
   });
   return true;
 }
@@ -125,10 +125,10 @@ void InstallSession::Cancel() {
 bool InstallSession::Stop(uint32_t deadlineMs) {
   Cancel();
   {
-    std::unique_lock<std::mutex> lock(endMutex_);
-    if (!ended_.wait_for(lock, std::chrono::milliseconds(deadlineMs),
-                         [this] { return !running_; })) {
-      return false;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    platform::MutexLock lock(&endMutex_);
+    while (running_) {
+      if (!ended_.WaitUntil(deadline) && running_) return false;
     }
   }
   JoinWorker();

@@ -17,10 +17,8 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -124,8 +122,8 @@ class InstallSession {
   InstallRequest request_;  // written by Start while no worker runs
   InstallView* view_ = nullptr;
   std::thread worker_;
-  std::mutex endMutex_;
-  std::condition_variable ended_;
+  platform::Mutex endMutex_;  // orders the worker's end before Stop's wake-up
+  platform::CondVar ended_{&endMutex_};
 
   platform::Mutex downloadMutex_;
   CDownLoadImpl* download_ GUARDED_BY(downloadMutex_) = nullptr;

@@ -20,9 +20,6 @@
 
 namespace {
 
-constexpr int kWidth = 650;
-constexpr int kCollapsedHeight = 360;
-constexpr int kExpandedHeight = 560;
 constexpr int64_t kRequiredFreeBytes = 314572800;  // 300 MiB
 constexpr const wchar_t* kPendingKey = L"SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 
@@ -93,7 +90,7 @@ void InstallUIMainWnd::OnMinimise() { SendMessage(ui::kWmSysCommand, ui::kScMini
 
 void InstallUIMainWnd::SetPanel(int page, bool open) {
   if (c_->setLayout && page >= 0) c_->setLayout->SelectItem(page);
-  ResizeClient(kWidth, open ? kExpandedHeight : kCollapsedHeight);
+  ResizeClient(kClientWidth, open ? kExpandedHeight : kCollapsedHeight);
 }
 
 void InstallUIMainWnd::OnLicenceLink() {
@@ -270,7 +267,7 @@ void InstallUIMainWnd::EnterInstallingPage() {
   if (c_->pageLayout) c_->pageLayout->SelectItem(1);
   if (c_->closeBtn) c_->closeBtn->SetEnabled(true);
   StopCompanionService();
-  ResizeClient(kWidth, kCollapsedHeight);
+  ResizeClient(kClientWidth, kCollapsedHeight);
   CenterWindow();
   if (c_->installLabel) c_->installLabel->SetText(FormatNumber(progressFormat_, 0));
   for (ui::Control* hidden : {c_->failRetry, c_->failAdvice, c_->warning}) {

@@ -8,19 +8,12 @@
 #include "Common/window_messages.h"
 #include "platform/diag_log.h"
 
-namespace {
-
-constexpr int kWidth = 650;
-constexpr int kCollapsedHeight = 360;
-
-}  // namespace
-
 void InstallUIMainWnd::StartLanguage() {
   lang::StartLanguage start = lang::StartLanguageFor(services_.env->os().UiLanguageId());
   Track("DownloaderInfo00", "Country", start.country);
   SelectComboLanguage(start.index);
   ApplyLanguage();
-  ResizeClient(kWidth, kCollapsedHeight);
+  ResizeClient(kClientWidth, kCollapsedHeight);
 }
 
 void InstallUIMainWnd::SelectComboLanguage(int wanted) {

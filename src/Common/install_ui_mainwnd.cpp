@@ -1,8 +1,6 @@
 #include "Common/install_ui_mainwnd.h"
 
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
@@ -11,6 +9,7 @@
 #include "Common/window_messages.h"
 #include "config/number_text.h"
 #include "platform/diag_log.h"
+#include "platform/mutex.h"
 #include "platform/paths.h"
 #include "system/system_info.h"
 #include "ui/option.h"
@@ -24,8 +23,6 @@ std::wstring& WindowClassName() {
 }
 
 constexpr const wchar_t* kMachineKey = L"SOFTWARE\\Halvestrom\\Downloader2.5.0";
-constexpr int kWidth = 650;
-constexpr int kCollapsedHeight = 360;
 
 std::wstring StartStamp(const platform::LocalTime& t) {
   wchar_t text[32];
@@ -54,25 +51,25 @@ std::wstring InstallUIMainWnd::GetWindowClassName() {
 // A box the worker asked for: answered on the main thread, or given up when the
 // program ends.
 struct InstallUIMainWnd::PendingBox {
-  std::mutex mutex;
-  std::condition_variable answered;
-  bool done = false;
-  int result = kBoxClosed;
+  platform::Mutex mutex;
+  platform::CondVar answered{&mutex};
+  bool done GUARDED_BY(mutex) = false;
+  int result GUARDED_BY(mutex) = kBoxClosed;
 
-  void Answer(int value) {
-    std::lock_guard<std::mutex> lock(mutex);
+  void Answer(int value) LOCKS_EXCLUDED(mutex) {
+    platform::MutexLock lock(&mutex);
     if (done) return;
     done = true;
     result = value;
-    answered.notify_all();
+    answered.SignalAll();
   }
-  int Wait() {
-    std::unique_lock<std::mutex> lock(mutex);
-    answered.wait(lock, [this] { return done; });
+  int Wait() LOCKS_EXCLUDED(mutex) {
+    platform::MutexLock lock(&mutex);
+    while (!done) answered.Wait();
     return result;
   }
-  bool Answered() {
-    std::lock_guard<std::mutex> lock(mutex);
+  bool Answered() LOCKS_EXCLUDED(mutex) {
+    platform::MutexLock lock(&mutex);
     return done;
   }
 };
@@ -322,7 +319,7 @@ void InstallUIMainWnd::BringToFront() {
 void InstallUIMainWnd::FinishWorker() {
   if (session_.cancelled()) return;  // the window went with the program's end
   ShowWindow(true, true);
-  ResizeClient(kWidth, kCollapsedHeight);
+  ResizeClient(kClientWidth, kCollapsedHeight);
   CenterWindow();
 }
 

@@ -147,6 +147,12 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public I
  private:
   struct Controls;
 
+  // The client area is this wide; this high, or taller while the licence or the
+  // settings panel is open.
+  static constexpr int kClientWidth = 650;
+  static constexpr int kCollapsedHeight = 360;
+  static constexpr int kExpandedHeight = 560;
+
   // Start-up (InitWindow steps).
   void FindControls();
   void CopyConfigurationLabels();

@@ -1,7 +1,5 @@
 #include "Common/progress_tickers.h"
 
-#include <chrono>
-
 ProgressTicker::ProgressTicker(Phase phase, uint32_t stepMs, Show show)
     : stepMs_(stepMs), show_(std::move(show)) {
   thread_ = std::thread([this, phase] {
@@ -19,17 +17,13 @@ ProgressTicker::~ProgressTicker() {
 }
 
 void ProgressTicker::Stop() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopped_ = true;
-  }
-  wake_.notify_all();
+  stopped_ = true;
+  wake_.Set();
 }
 
 bool ProgressTicker::Pause() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return !wake_.wait_for(lock, std::chrono::milliseconds(stepMs_),
-                         [this] { return stopped_.load(); });
+  wake_.Wait(stepMs_);
+  return !stopped_;
 }
 
 void ProgressTicker::RunVerification() {

@@ -10,11 +10,11 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <thread>
+
+#include "platform/sync.h"
 
 class ProgressTicker {
  public:
@@ -37,7 +37,6 @@ class ProgressTicker {
   const uint32_t stepMs_;
   const Show show_;
   std::atomic<bool> stopped_{false};
-  std::mutex mutex_;
-  std::condition_variable wake_;
+  platform::AutoResetEvent wake_;
   std::thread thread_;
 };

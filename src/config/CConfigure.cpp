@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <utility>
+#include <variant>
 
 #include "engine/libcurl_tool.h"
 #include "config/number_text.h"
@@ -40,61 +41,82 @@ std::wstring WithoutLineBreaks(std::wstring text) {
   return text;
 }
 
-struct IntChild {
+using IntField = int32_t CConfigure::*;
+using SizeField = int64_t CConfigure::*;
+using TextField = std::wstring CConfigure::*;
+
+// How the update service's answer stores a child of the `Downloader` element.
+enum class FromAnswer {
+  kNever,               // the answer cannot change the field
+  kAsIs,                // a number as sscanf reads it, a text from the ANSI code page
+  kWithoutLineBreaks,   // a text from the ANSI code page, CR and LF removed
+  kUtf8CutToNameLimit,  // a UTF-8 text cut at kSoftwareNameMax characters
+};
+
+// A key of the record: its label in the configuration file and its child in the
+// service's answer carry the same name.
+struct RecordKey {
   const char* name;
-  int32_t CConfigure::*field;
+  std::variant<IntField, SizeField, TextField> field;
+  bool inFile;
+  FromAnswer fromAnswer;
 };
 
-struct TextChild {
-  const char* name;
-  std::wstring CConfigure::*field;
-  bool dropLineBreaks;
+// In the order the configuration file's labels are read.
+constexpr RecordKey kRecordKeys[] = {
+    {"Downloader_id", &CConfigure::Downloader_id, true, FromAnswer::kAsIs},
+    {"Software_id", &CConfigure::Software_id, true, FromAnswer::kAsIs},
+    {"Site_id", &CConfigure::Site_id, true, FromAnswer::kAsIs},
+    {"Language_id", &CConfigure::Language_id, true, FromAnswer::kNever},
+    {"Software_name", &CConfigure::Software_name, true, FromAnswer::kUtf8CutToNameLimit},
+    {"Software_version", &CConfigure::Software_version, true, FromAnswer::kAsIs},
+    {"Process_name", &CConfigure::Process_name, true, FromAnswer::kWithoutLineBreaks},
+    {"Install_url", &CConfigure::Install_url, true, FromAnswer::kAsIs},
+    {"Download_url", &CConfigure::Download_url, true, FromAnswer::kWithoutLineBreaks},
+    {"Extra_download_url", &CConfigure::Extra_download_url, true, FromAnswer::kWithoutLineBreaks},
+    {"Banner_url", &CConfigure::Banner_url, true, FromAnswer::kAsIs},
+    {"Licensefile_url", &CConfigure::Licensefile_url, true, FromAnswer::kAsIs},
+    {"Md5", &CConfigure::Md5, true, FromAnswer::kAsIs},
+    {"Filesize", &CConfigure::Filesize, true, FromAnswer::kAsIs},
+    {"Md5_extra", &CConfigure::Md5_extra, true, FromAnswer::kAsIs},
+    {"Cnet_download_url", &CConfigure::Cnet_download_url, true, FromAnswer::kAsIs},
+    {"Downloader_type", &CConfigure::Downloader_type, false, FromAnswer::kAsIs},
 };
 
-constexpr IntChild kIntChildren[] = {
-    {"Downloader_id", &CConfigure::Downloader_id},
-    {"Software_id", &CConfigure::Software_id},
-    {"Site_id", &CConfigure::Site_id},
-    {"Downloader_type", &CConfigure::Downloader_type},
-};
+// A label's value: numbers with atol semantics, texts as they are.
+int32_t FileValue(IntField, const std::wstring& text) { return AtolInt32(platform::ToAnsi(text)); }
+int64_t FileValue(SizeField, const std::wstring& text) { return AtolInt64(platform::ToAnsi(text)); }
+std::wstring FileValue(TextField, const std::wstring& text) { return text; }
 
-constexpr TextChild kTextChildren[] = {
-    {"Software_version", &CConfigure::Software_version, false},
-    {"Install_url", &CConfigure::Install_url, false},
-    {"Banner_url", &CConfigure::Banner_url, false},
-    {"Licensefile_url", &CConfigure::Licensefile_url, false},
-    {"Md5", &CConfigure::Md5, false},
-    {"Cnet_download_url", &CConfigure::Cnet_download_url, false},
-    {"Md5_extra", &CConfigure::Md5_extra, false},
-    {"Process_name", &CConfigure::Process_name, true},
-    {"Download_url", &CConfigure::Download_url, true},
-    {"Extra_download_url", &CConfigure::Extra_download_url, true},
-};
+// A child's value, or nothing when a number does not start the text.
+std::optional<int32_t> AnswerValue(IntField, const std::string& text, FromAnswer) {
+  int value;
+  if (std::sscanf(text.c_str(), "%d", &value) != 1) return std::nullopt;
+  return value;
+}
 
-// Integer labels of the configuration file, in the order they are read.
-constexpr IntChild kIntLabelsHead[] = {
-    {"Downloader_id", &CConfigure::Downloader_id},
-    {"Software_id", &CConfigure::Software_id},
-    {"Site_id", &CConfigure::Site_id},
-    {"Language_id", &CConfigure::Language_id},
-};
+std::optional<int64_t> AnswerValue(SizeField, const std::string& text, FromAnswer) {
+  long long value;
+  if (std::sscanf(text.c_str(), "%lld", &value) != 1) return std::nullopt;
+  return value;
+}
 
-constexpr TextChild kTextLabelsMiddle[] = {
-    {"Software_name", &CConfigure::Software_name, false},
-    {"Software_version", &CConfigure::Software_version, false},
-    {"Process_name", &CConfigure::Process_name, false},
-    {"Install_url", &CConfigure::Install_url, false},
-    {"Download_url", &CConfigure::Download_url, false},
-    {"Extra_download_url", &CConfigure::Extra_download_url, false},
-    {"Banner_url", &CConfigure::Banner_url, false},
-    {"Licensefile_url", &CConfigure::Licensefile_url, false},
-    {"Md5", &CConfigure::Md5, false},
-};
+std::optional<std::wstring> AnswerValue(TextField, const std::string& text, FromAnswer rule) {
+  if (rule == FromAnswer::kUtf8CutToNameLimit) {
+    std::wstring decoded = platform::FromUtf8(text);
+    if (decoded.size() > kSoftwareNameMax) decoded.resize(kSoftwareNameMax);
+    return decoded;
+  }
+  std::wstring decoded = platform::FromAnsi(text);
+  return rule == FromAnswer::kWithoutLineBreaks ? WithoutLineBreaks(decoded) : decoded;
+}
 
-constexpr TextChild kTextLabelsTail[] = {
-    {"Md5_extra", &CConfigure::Md5_extra, false},
-    {"Cnet_download_url", &CConfigure::Cnet_download_url, false},
-};
+const RecordKey* AnswerKey(const std::string& name) {
+  for (const RecordKey& key : kRecordKeys) {
+    if (key.fromAnswer != FromAnswer::kNever && name == key.name) return &key;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -136,15 +158,9 @@ int CConfigure::loadFromLayout(const LabelSource& layout) {
     LOG(INFO) << " Configure label missing: " << name;
     return false;
   };
-  for (const IntChild& label : kIntLabelsHead) {
-    if (read(label.name)) this->*label.field = AtolInt32(platform::ToAnsi(text));
-  }
-  for (const TextChild& label : kTextLabelsMiddle) {
-    if (read(label.name)) this->*label.field = text;
-  }
-  if (read("Filesize")) Filesize = AtolInt64(platform::ToAnsi(text));
-  for (const TextChild& label : kTextLabelsTail) {
-    if (read(label.name)) this->*label.field = text;
+  for (const RecordKey& key : kRecordKeys) {
+    if (!key.inFile || !read(key.name)) continue;
+    std::visit([&](auto field) { this->*field = FileValue(field, text); }, key.field);
   }
   loadState = 2;
   loadSource = LayoutFile;
@@ -202,31 +218,14 @@ int CConfigure::getDownloadInfoXml(bool sync) {
 }
 
 void CConfigure::storeDownloadInfoChild(const std::string& name, const std::string& text) {
-  for (const IntChild& child : kIntChildren) {
-    if (name == child.name) {
-      int value;
-      if (std::sscanf(text.c_str(), "%d", &value) == 1) this->*child.field = value;
-      return;
-    }
-  }
-  if (name == "Filesize") {
-    long long value;
-    if (std::sscanf(text.c_str(), "%lld", &value) == 1) Filesize = value;
-    return;
-  }
-  if (name == "Software_name") {
-    std::wstring decoded = platform::FromUtf8(text);
-    if (decoded.size() > kSoftwareNameMax) decoded.resize(kSoftwareNameMax);
-    Software_name = std::move(decoded);
-    return;
-  }
-  for (const TextChild& child : kTextChildren) {
-    if (name == child.name) {
-      std::wstring decoded = platform::FromAnsi(text);
-      this->*child.field = child.dropLineBreaks ? WithoutLineBreaks(decoded) : decoded;
-      return;
-    }
-  }
+  const RecordKey* key = AnswerKey(name);
+  if (!key) return;
+  std::visit(
+      [&](auto field) {
+        if (auto value = AnswerValue(field, text, key->fromAnswer))
+          this->*field = std::move(*value);
+      },
+      key->field);
 }
 
 int CConfigure::parseDownloadInfoXml() {

@@ -1,12 +1,12 @@
 #include "engine/download_thread_manager.h"
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include "engine/download_thread.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
+#include "platform/errno_text.h"
 
 CDownloadThreadManager::CDownloadThreadManager(const platform::FileSystem& files,
                                                std::string localPath, CurlSettings curl)
@@ -19,7 +19,7 @@ int CDownloadThreadManager::createThreads(int count) {
   file_ = files_.OpenForUpdate(platform::FromAnsi(localPath_), &created_, &error);
   if (!file_) {
     LOG(INFO) << " [Error]: "
-              << "Open file failed: " << localPath_ << ": " << std::strerror(error);
+              << "Open file failed: " << localPath_ << ": " << platform::ErrnoText(error);
     return 0;
   }
   for (int i = 0; i < count; ++i) {
@@ -33,7 +33,8 @@ bool CDownloadThreadManager::reserveTarget(int64_t size) {
   outOfSpace_ = error == ENOSPC || error == EDQUOT;
   if (error == 0) return true;
   LOG(INFO) << " [Error]: "
-            << "No room for " << size << " bytes at " << localPath_ << ": " << std::strerror(error);
+            << "No room for " << size << " bytes at " << localPath_ << ": "
+            << platform::ErrnoText(error);
   return false;
 }
 
@@ -41,7 +42,7 @@ bool CDownloadThreadManager::syncTarget() {
   int error = file_ ? file_->SyncData() : EBADF;
   if (error == 0) return true;
   LOG(INFO) << " [Error]: "
-            << "Flush of " << localPath_ << " failed: " << std::strerror(error);
+            << "Flush of " << localPath_ << " failed: " << platform::ErrnoText(error);
   return false;
 }
 

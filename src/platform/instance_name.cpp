@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/diag_log.h"
+#include "platform/errno_text.h"
 
 namespace platform {
 
@@ -69,7 +70,8 @@ std::string ReadRequest(int fd) {
 std::unique_ptr<InstanceName> InstanceName::Claim(const std::string& name, RequestHandler handler) {
   int fd = NewSocket();
   if (fd < 0) {
-    LOG(INFO) << " Instance name " << name << " cannot be made: " << std::strerror(errno);
+    int error = errno;  // before the log line's own calls can change it
+    LOG(INFO) << " Instance name " << name << " cannot be made: " << ErrnoText(error);
     return nullptr;
   }
   sockaddr_un addr;

@@ -76,6 +76,13 @@ class CondVar {
   CondVar(const CondVar&) = delete;
   CondVar& operator=(const CondVar&) = delete;
 
+  // Until a signal; it may also return without one, so callers wait in a loop on
+  // their condition.
+  void Wait() {
+    std::unique_lock<std::mutex> lock(mutex_->mutex_, std::adopt_lock);
+    condition_.wait(lock);
+    lock.release();
+  }
   // False when `deadline` passed without a signal.
   bool WaitUntil(std::chrono::steady_clock::time_point deadline) {
     std::unique_lock<std::mutex> lock(mutex_->mutex_, std::adopt_lock);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "build_settings.h"
 #include "platform/diag_log.h"
 
 namespace FuntionImpl {
@@ -60,7 +61,7 @@ bool VerifyEmbeddedSignature(const trust::SignatureVerifier& verifier, const std
 
 bool VerifyEmbeddedSignature(const std::wstring& path) {
   static const std::unique_ptr<trust::SignatureVerifier> verifier =
-      trust::SignatureVerifier::ForBuild();
+      trust::SignatureVerifier::FromTrustFile(settings::kCodesignTrustFile);
   return VerifyEmbeddedSignature(*verifier, path);
 }
 

@@ -2,7 +2,6 @@
 
 #include <openssl/err.h>
 
-#include "build_settings.h"
 #include "platform/diag_log.h"
 #include "system/appended_signature.h"
 #include "system/authenticode.h"
@@ -13,10 +12,10 @@ namespace trust {
 SignatureVerifier::SignatureVerifier(std::unique_ptr<TrustAnchors> anchors)
     : anchors_(std::move(anchors)) {}
 
-std::unique_ptr<SignatureVerifier> SignatureVerifier::ForBuild() {
-  std::unique_ptr<TrustAnchors> anchors = TrustAnchors::Load(settings::kCodesignTrustFile);
+std::unique_ptr<SignatureVerifier> SignatureVerifier::FromTrustFile(const std::string& pemFile) {
+  std::unique_ptr<TrustAnchors> anchors = TrustAnchors::Load(pemFile);
   if (!anchors) {
-    LOG(INFO) << " Code-signing trust file unreadable: " << settings::kCodesignTrustFile;
+    LOG(INFO) << " Code-signing trust file unreadable: " << pemFile;
     anchors = TrustAnchors::Empty();
   }
   return std::make_unique<SignatureVerifier>(std::move(anchors));

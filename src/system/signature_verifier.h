@@ -17,9 +17,9 @@ namespace trust {
 class SignatureVerifier {
  public:
   explicit SignatureVerifier(std::unique_ptr<TrustAnchors> anchors);
-  // Anchors from the build's code-signing trust file, else the system's authorities.
-  // When the configured file cannot be read nothing is trusted (and a line is logged).
-  static std::unique_ptr<SignatureVerifier> ForBuild();
+  // Anchors from `pemFile`, or the system's authorities when it is empty. When the
+  // file cannot be read nothing is trusted (and a line is logged).
+  static std::unique_ptr<SignatureVerifier> FromTrustFile(const std::string& pemFile);
 
   Result Verify(const std::wstring& path) const;
 

@@ -56,7 +56,7 @@ void HttpPostClient::SetUp(const std::wstring& cookieFile, const std::string& ca
 
 int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
                          const std::string& body, const std::string& proxy, PostAnswer* answer) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  platform::MutexLock lock(&mutex_);
   answer->code = 200;
   answer->body.clear();
   responseBody_.clear();

@@ -10,10 +10,10 @@
 #pragma once
 
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include "platform/curl_handle.h"
+#include "platform/mutex.h"
 #include "telemetry/report_log_file.h"
 
 namespace telemetry {
@@ -39,7 +39,7 @@ class HttpPostClient {
   // Returns 0 when the request completed, whatever the status (then *answer holds
   // the status and the body), else the libcurl code of the failing step.
   int Post(const std::string& url, const std::string& headerLine, const std::string& body,
-           const std::string& proxy, PostAnswer* answer);
+           const std::string& proxy, PostAnswer* answer) LOCKS_EXCLUDED(mutex_);
 
  private:
   void SetUp(const std::wstring& cookieFile, const std::string& caFile);
@@ -47,12 +47,14 @@ class HttpPostClient {
   CURLcode Check(CURLcode code, const char* message);
 
   ReportLogFile& log_;
-  std::mutex mutex_;
+  platform::Mutex mutex_;
   platform::CurlHandle owned_;
-  CURL* handle_ = nullptr;  // owned_, or null when none could be made
+  // owned_, or null when none could be made; the handle's options and transfer state
+  // change with each request.
+  CURL* handle_ PT_GUARDED_BY(mutex_) = nullptr;
   std::string cookiePath_;
   std::string caFile_;
-  std::string responseBody_;
+  std::string responseBody_ GUARDED_BY(mutex_);
 };
 
 }  // namespace telemetry

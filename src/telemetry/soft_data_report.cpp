@@ -4,10 +4,10 @@
 
 #include <ctime>
 #include <memory>
-#include <mutex>
 
 #include "platform/guid.h"
 #include "platform/json_text.h"
+#include "platform/mutex.h"
 #include "telemetry/guid_text.h"
 
 namespace telemetry {
@@ -126,14 +126,17 @@ std::string RenderSoftDataDocument(const Json::Value& document) {
 }
 
 std::string ProcessSessionId() {
-  static std::mutex* lock = new std::mutex;
-  static std::string* sessionId = new std::string;
-  std::lock_guard<std::mutex> guard(*lock);
-  if (!sessionId->empty()) return *sessionId;
+  struct SessionId {
+    platform::Mutex mutex;
+    std::string text GUARDED_BY(mutex);
+  };
+  static SessionId* sessionId = new SessionId;
+  platform::MutexLock lock(&sessionId->mutex);
+  if (!sessionId->text.empty()) return sessionId->text;
   platform::Guid guid = platform::NewGuid();
   if (IsNilGuid(guid)) return {};
-  *sessionId = CompactGuidText(guid);
-  return *sessionId;
+  sessionId->text = CompactGuidText(guid);
+  return sessionId->text;
 }
 
 std::string WindowsOsDescription(const platform::WindowsVersionRecord& version) {

@@ -1,6 +1,7 @@
 #include "ui/skin_store.h"
 
 #include "platform/code_page.h"
+#include "platform/mutex.h"
 #include "platform/paths.h"
 #include "ui/attribute_values.h"
 
@@ -14,17 +15,17 @@ class ArchiveSkinStore : public SkinStore {
       : archive_(std::move(archive)) {}
 
   bool Read(const std::string& name, std::string* content) const override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     return archive_->ReadEntry(name, content);
   }
   bool Has(const std::string& name) const override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    platform::MutexLock lock(&mutex_);
     return archive_->HasEntry(name);
   }
 
  private:
-  mutable std::mutex mutex_;  // the archive reader is not thread-safe
-  std::unique_ptr<platform::ZipArchive> archive_;
+  mutable platform::Mutex mutex_;  // the archive reader is not thread-safe
+  std::unique_ptr<platform::ZipArchive> archive_ PT_GUARDED_BY(mutex_);
 };
 
 // Walks the name's components, matching each one case-insensitively.

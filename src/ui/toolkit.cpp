@@ -1,7 +1,6 @@
 #include "ui/toolkit.h"
 
 #include <algorithm>
-#include <condition_variable>
 
 #include "platform/diag_log.h"
 #include "ui/contained_call.h"
@@ -48,18 +47,20 @@ void Toolkit::CallOnMain(const std::function<void()>& task) {
     task();
     return;
   }
-  std::mutex mutex;
-  std::condition_variable done;
-  bool finished = false;
-  host_.Post([&] {
+  struct Completion {
+    platform::Mutex mutex;
+    platform::CondVar signal{&mutex};
+    bool finished GUARDED_BY(mutex) = false;
+  } completion;
+  host_.Post([&completion, &task] {
     // The caller is told even when the task fails.
     RunContained("call from another thread", task);
-    std::lock_guard<std::mutex> lock(mutex);
-    finished = true;
-    done.notify_one();
+    platform::MutexLock lock(&completion.mutex);
+    completion.finished = true;
+    completion.signal.SignalAll();
   });
-  std::unique_lock<std::mutex> lock(mutex);
-  done.wait(lock, [&] { return finished; });
+  platform::MutexLock lock(&completion.mutex);
+  while (!completion.finished) completion.signal.Wait();
 }
 
 int Toolkit::MessageLoop() {

@@ -16,6 +16,7 @@
 
 #include "Common/install_ui_mainwnd.h"
 #include "platform/resources.h"
+#include "support/deadline.h"
 #include "ui/skin_store.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
@@ -88,7 +89,9 @@ class Overlay : public WindowFixture {
   // after `gate` (if any) opens.
   void AnswerStarts(int result, std::shared_future<void> gate = {}) {
     processes_->onSpawn = [this, result, gate](const platform::SpawnRequest& request) {
-      if (gate.valid()) gate.wait();
+      if (gate.valid() && gate.wait_for(testing_support::kDeadline) != std::future_status::ready) {
+        ADD_FAILURE() << "the product start was never released";
+      }
       std::lock_guard<std::mutex> lock(mutex_);
       starts_.push_back(Start{request.commandLine, request.workingFolder, clock_->TickCount()});
       return result;

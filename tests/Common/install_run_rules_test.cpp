@@ -11,6 +11,7 @@
 #include "flow/installer_command_line.h"
 #include "Common/progress_tickers.h"
 #include "platform/process.h"
+#include "support/deadline.h"
 #include "support/test_env.h"
 
 namespace {
@@ -151,9 +152,8 @@ TEST(ProgressTickers, RunThroughTheirPhase) {
     Shown shown;
     {
       ProgressTicker ticker(c.phase, 1, [&shown](int percent) { shown.Add(percent); });
-      while (shown.values().size() < c.values.size()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      }
+      ASSERT_TRUE(
+          testing_support::WaitUntil([&] { return shown.values().size() >= c.values.size(); }));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(shown.values(), c.values);
@@ -166,7 +166,7 @@ TEST(ProgressTickers, StopCutsThePauseShortAndShowsNothingMore) {
   {
     ProgressTicker ticker(ProgressTicker::Phase::kInstallation, 60000,
                           [&shown](int percent) { shown.Add(percent); });
-    while (shown.values().empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(testing_support::WaitUntil([&] { return !shown.values().empty(); }));
     ticker.Stop();
   }
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));

@@ -22,6 +22,7 @@
 #include "engine/download_impl.h"
 #include "recorder.h"
 #include "server.h"
+#include "support/deadline.h"
 #include "support/log_capture.h"
 #include "support/setup_log.h"
 #include "support/stand_in_weblog.h"
@@ -160,6 +161,7 @@ class InstallRun : public WindowFixture {
     services.events = &events_;
     services.alertUrl = sim_->HttpsBase() + kAlertPath;
     services.curl.caFile = sim_->CaFile();
+    services.codesignTrustFile = DL_DEMO_CA_FILE;
     services.timings = {5, 5, 20, 500};
     return services;
   }
@@ -187,16 +189,12 @@ class InstallRun : public WindowFixture {
         WindowDriver(*box).Click(L"btn_yes");
       }
     });
-    std::atomic<bool> done{false};
-    std::thread worker([&] {
-      RunInstallation(handover, services);
-      done = true;
-    });
-    while (!done) {
+    testing_support::BoundedThread worker("the installation run",
+                                          [&] { RunInstallation(handover, services); });
+    worker.Join([this] {
       host().RunUntilIdle();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    worker.join();
+    });
     host().RunUntilIdle();
     return outcome;
   }
@@ -537,6 +535,7 @@ class RealRunFixture : public WorkerFixture {
       services.events = tracker_ ? tracker_ : &events_;
       services.alertUrl = Https() + kAlertPath;
       services.curl.caFile = sim_->CaFile();
+      services.codesignTrustFile = DL_DEMO_CA_FILE;
       services.timings = {5, 5, 20, pollLimit};
       RunInstallation(handover, services);
     };
@@ -696,7 +695,8 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
   EXPECT_EQ(delivered, sent) << "every event arrived, once";
 
   // The run's own events, from the worker's first one to the run's last, without the download
-  // engine's and without those that depend on the background threads' timing.
+  // engine's, the tracking's own (sent when its sender first starts) and those that depend on
+  // the background threads' timing.
   auto begin = std::find(received.begin(), received.end(), "DownloaderInfo/BeginDownload001/");
   auto end = std::find_if(begin, received.end(), [](const std::string& event) {
     return event.starts_with("DownloaderInfo00/InstalllProgramTime/");
@@ -705,9 +705,9 @@ TEST_F(WholeFlow, InstallsAndTheStandInReceivesTheRunsEventsInOrder) {
   std::vector<std::string> run;
   for (auto it = begin; it != end + 1; ++it) {
     static const char* const kLeftOut[] = {
-        "GetSize/",          "DownloadSpeed/",     "/TotalRequestTimes/", "/DownloadRateMin/",
-        "/DownloadRateMax/", "/NoDownloadSpeed/",  "/SyncGetCbsTime/",    "/AsyncGetCbsTime/",
-        "/SPTrackingGetID/", "/SPTrackingWriteID/"};
+        "GetSize/",          "DownloadSpeed/",      "/TotalRequestTimes/",  "/DownloadRateMin/",
+        "/DownloadRateMax/", "/NoDownloadSpeed/",   "/SyncGetCbsTime/",     "/AsyncGetCbsTime/",
+        "/SPTrackingGetID/", "/SPTrackingWriteID/", "/launchDownloader001/"};
     bool leftOut = std::any_of(std::begin(kLeftOut), std::end(kLeftOut), [&](const char* part) {
       return it->find(part) != std::string::npos;
     });

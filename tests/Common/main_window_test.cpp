@@ -11,6 +11,7 @@
 
 #include "flow/companion_service.h"
 #include "Common/window_messages.h"
+#include "support/deadline.h"
 #include "support/log_capture.h"
 #include "ui/combo.h"
 #include "ui/font_table.h"
@@ -530,13 +531,10 @@ TEST_F(MainWindow, ProgressFloodQueuesOneUpdateAndShowsTheLatest) {
 
 TEST_F(MainWindow, ProgressFromAThreadWhileTheLoopRuns) {
   auto window = Open();
-  std::atomic<bool> done{false};
-  std::thread flood([&] {
+  testing_support::BoundedThread flood("the progress reports", [&] {
     for (int64_t i = 1; i <= 50000; ++i) window->ProgressReport(i, 100000);
-    done = true;
   });
-  while (!done) host().RunUntilIdle();
-  flood.join();
+  flood.Join([&] { host().RunUntilIdle(); });
   host().RunUntilIdle();
   auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
   EXPECT_EQ(bar->GetValue(), 40);
@@ -545,7 +543,6 @@ TEST_F(MainWindow, ProgressFromAThreadWhileTheLoopRuns) {
 TEST_F(MainWindow, MessageBoxFromAWorkerThreadRunsOnTheMainThread) {
   auto window = Open();
   std::atomic<int> result{-1};
-  std::thread worker([&] { result = window->ShowMessageBox(MsgUrlFail); });
   std::thread::id boxThread;
   WhenIdle([&] {
     if (MessageBoxWnd* box = OpenBox()) {
@@ -553,8 +550,9 @@ TEST_F(MainWindow, MessageBoxFromAWorkerThreadRunsOnTheMainThread) {
       WindowDriver(*box).Click(L"btn_no");
     }
   });
-  while (result == -1) host().RunUntilIdle();
-  worker.join();
+  testing_support::BoundedThread worker("the message box",
+                                        [&] { result = window->ShowMessageBox(MsgUrlFail); });
+  worker.Join([&] { host().RunUntilIdle(); });
   host().RunUntilIdle();
   EXPECT_EQ(result, 2);
   EXPECT_EQ(boxThread, std::this_thread::get_id());

@@ -162,6 +162,82 @@ TEST_F(RecordTest, MissingLabelLeavesTheFieldAsResetLeftIt) {
   EXPECT_FALSE(log_.Starting(" Configure label missing: Downloader_id").empty());
 }
 
+TEST_F(RecordTest, LoadFromLayoutAsksForTheLabelsInTheFileOrder) {
+  MapLabels none;
+  config_.loadFromLayout(none);
+  const std::vector<std::string> expected = {
+      " Configure label missing: Downloader_id", " Configure label missing: Software_id",
+      " Configure label missing: Site_id",       " Configure label missing: Language_id",
+      " Configure label missing: Software_name", " Configure label missing: Software_version",
+      " Configure label missing: Process_name",  " Configure label missing: Install_url",
+      " Configure label missing: Download_url",  " Configure label missing: Extra_download_url",
+      " Configure label missing: Banner_url",    " Configure label missing: Licensefile_url",
+      " Configure label missing: Md5",           " Configure label missing: Filesize",
+      " Configure label missing: Md5_extra",     " Configure label missing: Cnet_download_url",
+  };
+  EXPECT_EQ(log_.lines(), expected);
+}
+
+// Each text key with a value of its own, so a key wired to the wrong field shows.
+struct TextKey {
+  const wchar_t* name;
+  std::wstring CConfigure::*field;
+  bool answerDropsLineBreaks;
+};
+
+constexpr TextKey kTextKeys[] = {
+    {L"Software_name", &CConfigure::Software_name, false},
+    {L"Software_version", &CConfigure::Software_version, false},
+    {L"Process_name", &CConfigure::Process_name, true},
+    {L"Install_url", &CConfigure::Install_url, false},
+    {L"Download_url", &CConfigure::Download_url, true},
+    {L"Extra_download_url", &CConfigure::Extra_download_url, true},
+    {L"Banner_url", &CConfigure::Banner_url, false},
+    {L"Licensefile_url", &CConfigure::Licensefile_url, false},
+    {L"Md5", &CConfigure::Md5, false},
+    {L"Md5_extra", &CConfigure::Md5_extra, false},
+    {L"Cnet_download_url", &CConfigure::Cnet_download_url, false},
+};
+
+TEST_F(RecordTest, EachKeyLandsInItsOwnField) {
+  MapLabels labels;
+  labels.labels = {{L"Downloader_id", L"1"},
+                   {L"Software_id", L"2"},
+                   {L"Site_id", L"3"},
+                   {L"Language_id", L"4"},
+                   {L"Filesize", L"5"}};
+  std::string element;
+  for (const TextKey& key : kTextKeys) {
+    labels.labels[key.name] = std::wstring(L"file\n") + key.name;
+    std::string name = platform::ToUtf8(key.name);
+    element += "<" + name + ">answer\n" + name + "</" + name + ">";
+  }
+  config_.loadFromLayout(labels);
+  EXPECT_EQ(config_.Downloader_id, 1);
+  EXPECT_EQ(config_.Software_id, 2);
+  EXPECT_EQ(config_.Site_id, 3);
+  EXPECT_EQ(config_.Language_id, 4);
+  EXPECT_EQ(config_.Filesize, 5);
+  for (const TextKey& key : kTextKeys) {
+    EXPECT_EQ(config_.*key.field, std::wstring(L"file\n") + key.name) << "file keeps line breaks";
+  }
+
+  ASSERT_EQ(Parse(Element(element + "<Downloader_id>11</Downloader_id><Software_id>12</Software_id>"
+                                    "<Site_id>13</Site_id><Filesize>15</Filesize>"
+                                    "<Downloader_type>16</Downloader_type>")),
+            1);
+  EXPECT_EQ(config_.Downloader_id, 11);
+  EXPECT_EQ(config_.Software_id, 12);
+  EXPECT_EQ(config_.Site_id, 13);
+  EXPECT_EQ(config_.Filesize, 15);
+  EXPECT_EQ(config_.Downloader_type, 16);
+  for (const TextKey& key : kTextKeys) {
+    std::wstring expected =
+        (key.answerDropsLineBreaks ? L"answer" : L"answer\n") + std::wstring(key.name);
+    EXPECT_EQ(config_.*key.field, expected) << platform::ToUtf8(key.name);
+  }
+}
+
 TEST_F(RecordTest, ResetClearsTheLoadedValuesOnly) {
   ASSERT_EQ(Parse(Element("<Software_name>N</Software_name><Software_version>2</Software_version>"
                           "<Download_url>https://h/a.exe</Download_url><Md5>m</Md5>"

@@ -10,6 +10,7 @@
 #include <future>
 #include <thread>
 
+#include "config/CConfigure.h"
 #include "engine_test_support.h"
 #include "platform/code_page.h"
 #include "support/test_env.h"

@@ -14,6 +14,7 @@
 #include "faulty_file_system.h"
 #include "platform/paths.h"
 #include "platform/sync.h"
+#include "support/deadline.h"
 #include "support/test_env.h"
 
 namespace enginetest {
@@ -210,7 +211,8 @@ TEST_P(RangeTransferTest, KeepsAGoodConnectionAndDropsAFailedOne) {
   auto attempt = [&](DownloadTask* task) {
     auto started = std::chrono::steady_clock::now();
     worker.assign(task);
-    while (worker.state() != ThreadIdle) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testing_support::WaitUntil([&] { return worker.state() == ThreadIdle; }))
+        << "the attempt did not end";
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                  started)
         .count();

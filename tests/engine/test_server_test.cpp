@@ -1,7 +1,11 @@
-// The loopback test server itself: it must stop whenever it is told to.
+// The loopback test server itself: it must stop whenever it is told to, and keep a
+// client's connection for as long as the client uses it.
+#include <curl/curl.h>
+
 #include <chrono>
 #include <future>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "engine_test_support.h"
@@ -31,6 +35,32 @@ TEST_P(TestServerStopTest, StopsRightAfterStartWithoutARequest) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, TestServerStopTest, ::testing::Bool(), SchemeName);
+
+class TestServerConnectionTest : public ::testing::TestWithParam<bool> {};
+
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
+// The library's own limit closed a connection after its fifth request, so a test
+// counting connections saw one more whenever a worker took a sixth task.
+TEST_P(TestServerConnectionTest, OneConnectionServesManyRequests) {
+  LoopbackServer server(GetParam());
+  server->AddFile("/f.bin", std::string(1000, 'k'));
+  CURL* curl = curl_easy_init();
+  ASSERT_NE(curl, nullptr);
+  curl_easy_setopt(curl, CURLOPT_URL, server->Url("/f.bin").c_str());
+  curl_easy_setopt(curl, CURLOPT_CAINFO, SharedCa().caFile.c_str());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
+  curl_easy_setopt(curl, CURLOPT_RANGE, "0-99");
+  constexpr int kRequests = 40;
+  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(curl_easy_perform(curl), CURLE_OK) << i;
+  curl_easy_cleanup(curl);
+  std::set<int> connections;
+  for (const auto& r : server->Requests()) connections.insert(r.remotePort);
+  EXPECT_EQ(server->Requests().size(), static_cast<size_t>(kRequests));
+  EXPECT_EQ(connections.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, TestServerConnectionTest, ::testing::Bool(), SchemeName);
 
 }  // namespace
 }  // namespace enginetest

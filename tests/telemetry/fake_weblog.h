@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/deadline.h"
 #include "telemetry/iweblog.h"
 
 namespace telemetry_test {
@@ -107,7 +108,8 @@ class FakeWebLog final : public IWebLog {
 
  private:
   static void WaitWhile(const std::atomic<bool>& flag) {
-    while (flag.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(testing_support::WaitUntil([&flag] { return !flag.load(); }))
+        << "the sender was held past the deadline";
   }
 
   std::mutex mutex_;

@@ -102,15 +102,16 @@ TEST(UserLogTest, EventIsDroppedWhenTheLockStaysTakenPast200Ms) {
 TEST(UserLogTest, QueuedEventsAreDrainedBeforeTheServiceIsReleased) {
   FakeWebLog fake;
   fake.holdHits = true;
+  std::thread release;
   {
     UserLog log(Facts(), Over(&fake), TestOptions("UserLogTest.Drain"));
     for (int i = 0; i < 20; ++i) log.Track("Download", std::to_string(i).c_str(), "", false);
-    std::thread release([&fake] {
+    release = std::thread([&fake] {
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
       fake.holdHits = false;
     });
-    release.detach();
   }  // waits for the drain
+  release.join();
   EXPECT_TRUE(fake.Released());
   ASSERT_EQ(fake.Hits().size(), 21u);
   std::vector<Hit> hits = WithoutLaunch(fake.Hits());

@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/test_env.h"
 
@@ -43,13 +45,18 @@ ProgramRun RunProgram(const std::string& program, const std::string& argument) {
   return run;
 }
 
+// The programs the build lists for this test (tests/tools/CMakeLists.txt).
+std::vector<std::string> Programs() {
+  std::istringstream list(DL_COMMAND_LINE_PROGRAMS);
+  std::vector<std::string> programs;
+  for (std::string program; list >> program;) programs.push_back(program);
+  return programs;
+}
+
 TEST(CommandLine, HelpIsAnsweredOnStandardOutputAndUnknownOptionsRefusedWithStatus2) {
-  const char* const kPrograms[] = {
-      "dlfetch",           "dl-doctor",        "sigcheck",       "vendor-sim",
-      "skin-viewer",       "overlay-preview",  "screen-probe",   "exec-to-paint",
-      "first-paint-bench", "slide-show-bench", "minimal-window",
-  };
-  for (const std::string program : kPrograms) {
+  const std::vector<std::string> programs = Programs();
+  ASSERT_FALSE(programs.empty());
+  for (const std::string& program : programs) {
     const std::string usage = "usage: " + program;
     ProgramRun help = RunProgram(program, "--help");
     EXPECT_EQ(help.exitCode, 0) << program;

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "cli/usage.h"
+#include "config/CConfigure.h"
 #include "engine/download_impl.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"

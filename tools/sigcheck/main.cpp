@@ -34,16 +34,13 @@ int main(int argc, char** argv) {
   }
   if (optind + 1 != argc || argv[optind][0] == '\0') return AnswerUsage(kUsage, false);
   file = argv[optind];
-  std::unique_ptr<trust::SignatureVerifier> verifier;
-  if (haveCa) {
-    std::unique_ptr<trust::TrustAnchors> anchors = trust::TrustAnchors::Load(caFile);
-    if (!anchors) {
-      std::fprintf(stderr, "sigcheck: cannot read certificates from %s\n", caFile.c_str());
-      return 2;
-    }
-    verifier = std::make_unique<trust::SignatureVerifier>(std::move(anchors));
-  } else {
-    verifier = trust::SignatureVerifier::ForBuild();
+  std::wstring path = platform::FromNativePath(file);
+  if (!haveCa) return FuntionImpl::VerifyEmbeddedSignature(path) ? 0 : 1;
+  std::unique_ptr<trust::TrustAnchors> anchors = trust::TrustAnchors::Load(caFile);
+  if (!anchors) {
+    std::fprintf(stderr, "sigcheck: cannot read certificates from %s\n", caFile.c_str());
+    return 2;
   }
-  return FuntionImpl::VerifyEmbeddedSignature(*verifier, platform::FromNativePath(file)) ? 0 : 1;
+  trust::SignatureVerifier verifier(std::move(anchors));
+  return FuntionImpl::VerifyEmbeddedSignature(verifier, path) ? 0 : 1;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <limits>
 #include <random>
 
 namespace testserver {
@@ -62,6 +63,9 @@ TestServer::TestServer(const TestCa* tls) : tls_(tls != nullptr) {
   }
   // Stalled answers hold a thread each; keep plenty for ten parallel clients.
   server_->new_task_queue = [] { return new httplib::ThreadPool(48); };
+  // Tests count connections to see the client's reuse; the library would close each
+  // one after 5 requests, so no limit here.
+  server_->set_keep_alive_max_count(std::numeric_limits<size_t>::max());
   auto handler = [this](const httplib::Request& req, httplib::Response& res) { Handle(req, res); };
   server_->Get(".*", handler);
   server_->Post(".*", [this](const httplib::Request& req, httplib::Response& res) {

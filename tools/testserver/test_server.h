@@ -11,8 +11,9 @@
 // The server listens on an ephemeral port from Start() to Stop() (or destruction);
 // Stop() also releases stalled answers. All methods are thread-safe; handlers run on
 // the server's own thread pool. Each request records the client's port, so tests
-// can count connections. A POST to any path is
-// recorded and answered 200 with "received:" followed by its body.
+// can count connections; a connection serves as many requests as its client sends.
+// A POST to any path is recorded and answered 200 with "received:" followed by its
+// body.
 #pragma once
 
 #include <atomic>
