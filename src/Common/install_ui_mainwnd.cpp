@@ -302,6 +302,14 @@ int64_t InstallUIMainWnd::OnSysCommand(int64_t command, int64_t lParam, bool& ha
 
 bool InstallUIMainWnd::ResponseDefaultKeyEvent(int key) { return key == ui::kVkEscape; }
 
+ui::Control* InstallUIMainWnd::GetMainButton() {
+  // Install on the ready page; start (or try again) at the end.
+  for (ui::Control* button : {c_->installBtn, c_->startApp}) {
+    if (button && button->IsReallyVisible()) return button;
+  }
+  return nullptr;
+}
+
 void InstallUIMainWnd::Quit(int exitCode, bool reportClose) {
   ShowWindow(false, false);
   session_.Cancel();

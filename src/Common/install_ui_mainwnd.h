@@ -89,6 +89,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public I
   int64_t HandleMessage(uint32_t msg, int64_t wParam, int64_t lParam) override;
   int64_t OnSysCommand(int64_t command, int64_t lParam, bool& handled) override;
   bool ResponseDefaultKeyEvent(int key) override;
+  ui::Control* GetMainButton() override;
 
   // LabelSource: the configuration labels of the skin.
   bool labelText(const std::wstring& name, std::wstring* text) const override;

@@ -4,6 +4,7 @@
 #include "Common/skin_language.h"
 #include "Common/window_messages.h"
 #include "platform/diag_log.h"
+#include "ui/paint_manager.h"
 
 namespace {
 
@@ -82,6 +83,16 @@ void MessageBoxWnd::InitWindow() {
   question_ = FindControl(L"msg_question");
   icon_ = FindControl(L"iconimage");
   if (kind_ != MsgNetFramework) ApplyTexts();
+  FocusSafeAnswer();
+}
+
+void MessageBoxWnd::FocusSafeAnswer() {
+  // Return must not throw away the user's work: "No" to the cancel question; the
+  // retry-or-give-up questions (kinds 6 to 10) keep the download with "Confirm".
+  bool confirmKeeps = kind_ >= MsgInstallTimeout && kind_ <= MsgInternetTimeout;
+  bool onlyButton = !no_ || !no_->IsVisible();
+  ui::Control* safe = confirmKeeps || onlyButton ? yes_ : no_;
+  if (safe) GetPaintManager().SetFocus(safe);
 }
 
 void MessageBoxWnd::ApplyTexts() {

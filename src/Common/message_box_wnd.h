@@ -45,6 +45,7 @@ class MessageBoxWnd : public ui::WindowImplBase {
 
  private:
   void ApplyTexts();
+  void FocusSafeAnswer();
   void PostToOwner(uint32_t message);
 
   EnumMsgType kind_;

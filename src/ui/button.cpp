@@ -54,7 +54,7 @@ void Button::DoEvent(const UiEvent& event) {
       if (IsEnabled() && rect_.Contains(event.point)) Activate();
       return;
     case EventType::kKeyDown:
-      if (event.key == ' ' && IsEnabled()) Activate();
+      if ((event.key == ' ' || event.key == kVkReturn) && IsEnabled()) Activate();
       return;
     default:
       Label::DoEvent(event);

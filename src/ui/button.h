@@ -1,6 +1,7 @@
 // Button: a Label that takes clicks. It draws the image of its state (normal,
 // hot, pushed, focused, disabled), then its fore image and text, and raises
-// "click" when the mouse is released over it after a press there.
+// "click" when the mouse is released over it after a press there, or when Return
+// or Space is pressed while it has the focus.
 // Main thread only; SetText/SetEnabled/SetVisible are forwarded from other threads.
 #pragma once
 
@@ -15,6 +16,7 @@ class Button : public Label {
   void DoEvent(const UiEvent& event) override;
   bool TakesCaptionClicks() const override { return true; }
   bool WantsFocus() const override { return true; }
+  bool HasFocusedImage() const override { return !focusedImage_.empty(); }
   TextStyle CurrentTextStyle() const override;
 
   bool IsHot() const;

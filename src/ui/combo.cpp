@@ -130,9 +130,9 @@ void Combo::DoEvent(const UiEvent& event) {
       Invalidate();
       return;
     case EventType::kKeyDown:
-      if (event.key == kVkDown) Step(1);
-      if (event.key == kVkUp) Step(-1);
-      if (event.key == kVkEscape || event.key == kVkReturn) CloseDropDown();
+      // Arrows on the closed combo would change the language at once: only the
+      // open list moves with them.
+      if (IsEnabled() && (event.key == kVkReturn || event.key == ' ')) ShowDropDown();
       return;
     case EventType::kKillFocus:
       CloseDropDown();

@@ -1,10 +1,11 @@
 // Combo: a drop-down choice among ListLabelElement items (its children). The
 // closed combo draws its state image and the selected item's text; a click opens
 // the drop-down list over the window (below the combo, or above it when there is
-// no room), which lists the visible items; choosing one, or Up/Down on the focused
-// combo, selects it. "itemselect" (wParam new index, lParam old index) is raised
-// only when the index really changes. SelectItem may be called from any thread
-// (forwarded); GetCurSel is safe from any thread.
+// no room), which lists the visible items; choosing one selects it. From the
+// keyboard, Return or Space opens the list, where Up and Down move the highlight,
+// Return or Space picks and Escape closes. "itemselect" (wParam new index, lParam old index) is
+// raised only when the index really changes. SelectItem may be called from any thread (forwarded);
+// GetCurSel is safe from any thread.
 #pragma once
 
 #include <atomic>

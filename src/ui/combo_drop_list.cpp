@@ -119,6 +119,40 @@ void ComboDropList::OnButtonDown(Point p) {
   }
 }
 
+void ComboDropList::MoveHot(int direction) {
+  int from = hot_ >= 0 ? hot_ : combo_.GetCurSel();
+  for (int i = from + direction; i >= 0 && i < combo_.GetCount(); i += direction) {
+    if (!combo_.GetItemAt(i)->IsVisible()) continue;
+    hot_ = i;
+    ScrollIntoView(i);
+    Invalidate();
+    return;
+  }
+}
+
+void ComboDropList::OnKey(int key) {
+  switch (key) {
+    case kVkDown:
+      MoveHot(1);
+      return;
+    case kVkUp:
+      MoveHot(-1);
+      return;
+    case kVkEscape:
+      combo_.CloseDropDown();
+      return;
+    case kVkReturn:
+    case ' ': {
+      int picked = hot_;
+      combo_.CloseDropDown();
+      if (picked >= 0) combo_.SelectItem(picked);
+      return;
+    }
+    default:
+      return;
+  }
+}
+
 void ComboDropList::DoEvent(const UiEvent& event) {
   switch (event.type) {
     case EventType::kMouseMove:
@@ -149,6 +183,9 @@ void ComboDropList::DoEvent(const UiEvent& event) {
     }
     case EventType::kScrollWheel:
       SetScrollPos(scroll_ - (event.key > 0 ? 1 : -1) * combo_.itemHeight_);
+      return;
+    case EventType::kKeyDown:
+      OnKey(event.key);
       return;
     default:
       return;

@@ -2,7 +2,9 @@
 // (painted above the tree and hit first). It lists the combo's visible items; when
 // they are taller than the combo's drop box, the list scrolls with the wheel (a row
 // a notch) and with a scroll bar at its right (drag the thumb, or click the rail
-// for a page). It belongs to its combo and lives on the main thread.
+// for a page). Up and Down move its highlight, Return or Space picks the
+// highlighted item, Escape closes it. It belongs to its combo and lives on the
+// main thread.
 #pragma once
 
 #include <vector>
@@ -32,6 +34,8 @@ class ComboDropList : public Control {
   // The scroll bar; its range is 0 when everything fits.
   ScrollBar Bar() const;
   int GetScrollPos() const { return scroll_; }
+  // The item (of the combo) under the pointer or the arrow keys; -1 when none.
+  int GetHighlight() const { return hot_; }
 
   void DoPaint(Painter& painter) override;
   void DoEvent(const UiEvent& event) override;
@@ -43,6 +47,9 @@ class ComboDropList : public Control {
   Rect ListArea() const { return rect_.Deflated(Rect{1, 1, 1, 1}); }
   void SetScrollPos(int pos);
   void OnButtonDown(Point p);
+  void OnKey(int key);
+  // Moves the highlight to the next listed item in `direction` (+1 down, -1 up).
+  void MoveHot(int direction);
   void PaintItem(Painter& painter, int index, const Rect& row);
 
   Combo& combo_;

@@ -98,6 +98,9 @@ class Control {
   virtual bool TakesCaptionClicks() const { return false; }
   // True when it can take the keyboard focus by a click.
   virtual bool WantsFocus() const { return false; }
+  // True when the skin gives the control an image of its own for the focused state;
+  // the toolkit draws a focus ring around the others.
+  virtual bool HasFocusedImage() const { return false; }
 
   // Tree.
   Container* GetParent() const { return parent_; }

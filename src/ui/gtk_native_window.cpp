@@ -28,6 +28,7 @@ int VirtualKey(guint keyval) {
     case GDK_KEY_BackSpace:
       return kVkBack;
     case GDK_KEY_Tab:
+    case GDK_KEY_ISO_Left_Tab:  // Shift+Tab
       return kVkTab;
     case GDK_KEY_Delete:
       return kVkDelete;
@@ -328,8 +329,10 @@ gboolean GtkNativeWindow::OnScroll(GtkWidget*, GdkEventScroll* event, gpointer s
 gboolean GtkNativeWindow::OnKey(GtkWidget*, GdkEventKey* event, gpointer self) {
   GtkNativeWindow* w = Self(self);
   if (!w->enabled_) return TRUE;
-  // While the text field is edited, the keys are its own (Return arrives as "activate").
-  if (gtk_widget_has_focus(w->entry_)) return FALSE;
+  // While the text field is edited, the keys are its own (Return arrives as
+  // "activate"), except Tab, which moves along the window's own focus chain.
+  bool tab = VirtualKey(event->keyval) == kVkTab;
+  if (gtk_widget_has_focus(w->entry_) && !tab) return FALSE;
   RunContained("key", [&] {
     int key = VirtualKey(event->keyval);
     bool consumed = key != 0 && w->client_.OnKeyDown(key, Modifiers(event->state));

@@ -123,6 +123,13 @@ void Text::DoEvent(const UiEvent& event) {
       pressedLink_ = -1;
       return;
     }
+    case EventType::kKeyDown: {
+      int link = manager() ? manager()->GetFocusLink() : -1;
+      if (link >= 0 && IsEnabled() && (event.key == kVkReturn || event.key == ' ')) {
+        Notify(kNotifyLink, link);
+      }
+      return;
+    }
     default:
       Label::DoEvent(event);
   }

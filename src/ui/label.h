@@ -1,7 +1,8 @@
 // Label: a single line of text (vertically centred unless told otherwise), with
 // the text attributes of the dialect: align, valign, textpadding, showhtml (inline
 // markup), multiline, endellipsis, textcolor, disabledtextcolor, font.
-// Text: a Label that wraps and whose {a} links raise "link" with the link's index.
+// Text: a Label that wraps and whose {a} links raise "link" with the link's index,
+// on a click or on Return or Space while the link has the focus.
 // Main thread only; SetText may be called from other threads (forwarded).
 #pragma once
 

@@ -4,10 +4,24 @@
 
 #include "platform/diag_log.h"
 #include "ui/host.h"
+#include "ui/label.h"
 #include "ui/painter.h"
 #include "ui/toolkit.h"
 
 namespace ui {
+
+namespace {
+
+// Outside the control, with a gap, so that it shows on images of the same colour.
+constexpr int kFocusRingGap = 2;
+constexpr int kFocusRingWidth = 2;
+
+Rect AroundWithGap(const Rect& r) {
+  constexpr int out = kFocusRingGap + kFocusRingWidth;
+  return Rect{r.left - out, r.top - out, r.right + out, r.bottom + out};
+}
+
+}  // namespace
 
 PaintManager::PaintManager(Toolkit& toolkit, const SkinStore* skin, std::string skinFolder)
     : toolkit_(toolkit),
@@ -51,7 +65,10 @@ void PaintManager::ReapControl(Control* control) {
   for (auto it = names_.begin(); it != names_.end();) {
     it = it->second == control ? names_.erase(it) : std::next(it);
   }
-  if (focus_ == control) focus_ = nullptr;
+  if (focus_ == control) {
+    focus_ = nullptr;
+    focusLink_ = -1;
+  }
   if (hover_ == control) hover_ = nullptr;
   if (pushed_ == control) pushed_ = nullptr;
   if (overlay_ == control) overlay_ = nullptr;
@@ -84,6 +101,7 @@ void PaintManager::Paint(cairo_t* cr, const Rect& dirty) {
   LayoutIfNeeded();
   Painter painter(cr, *this, dirty);
   if (root_ && root_->IsVisible()) root_->DoPaint(painter);
+  PaintFocusRing(painter);
   if (overlay_) overlay_->DoPaint(painter);
 }
 
@@ -132,6 +150,7 @@ void PaintManager::OnButtonDown(Point p, int modifiers) {
     HideOverlay();
     return;
   }
+  ShowFocusRing(false);
   Control* target = ControlAt(p);
   SetHover(target, p);
   if (!target) return;
@@ -159,12 +178,25 @@ void PaintManager::OnScroll(Point p, int delta) {
 
 bool PaintManager::OnKeyDown(int key, int modifiers) {
   if (!enabled_) return false;
-  if (overlay_ && key == kVkEscape) {
-    HideOverlay();
+  ShowFocusRing(true);
+  if (overlay_ && OnOverlayKey(key, modifiers)) return true;
+  if (key == kVkTab) {
+    MoveFocus(modifiers & kModShift);
     return true;
   }
   if (!focus_) return false;
+  // The handler of a key may open a modal window or close this one: touch
+  // nothing of ours after it.
   focus_->DoEvent(UiEvent{EventType::kKeyDown, Point{}, key, modifiers});
+  return true;
+}
+
+bool PaintManager::OnOverlayKey(int key, int modifiers) {
+  if (key == kVkTab) {
+    HideOverlay();
+    return false;
+  }
+  overlay_->DoEvent(UiEvent{EventType::kKeyDown, Point{}, key, modifiers});
   return true;
 }
 
@@ -195,12 +227,54 @@ void PaintManager::HideOverlay() {
   Invalidate(area);
 }
 
-void PaintManager::SetFocus(Control* control) {
-  if (control == focus_) return;
+void PaintManager::SetFocus(Control* control) { SetFocusStop(FocusStop{control, -1}); }
+
+void PaintManager::SetFocusStop(const FocusStop& stop) {
+  if (stop == FocusStop{focus_, focusLink_}) return;
+  InvalidateFocusRing();
   Control* old = focus_;
-  focus_ = control;
+  focus_ = stop.control;
+  focusLink_ = stop.control ? stop.link : -1;
+  InvalidateFocusRing();
+  if (old == stop.control) return;  // another link of the same text
   if (old) old->DoEvent(UiEvent{EventType::kKillFocus, Point{}});
-  if (focus_ == control && control) control->DoEvent(UiEvent{EventType::kSetFocus, Point{}});
+  if (focus_ == stop.control && focus_) focus_->DoEvent(UiEvent{EventType::kSetFocus, Point{}});
+}
+
+void PaintManager::MoveFocus(bool backward) {
+  if (!root_) return;
+  LayoutIfNeeded();
+  SetFocusStop(NextFocusStop(FocusStops(*root_), FocusStop{focus_, focusLink_}, backward));
+}
+
+void PaintManager::ShowFocusRing(bool show) {
+  if (show == focusRing_) return;
+  focusRing_ = show;
+  InvalidateFocusRing();
+}
+
+std::vector<Rect> PaintManager::FocusRingRects() const {
+  if (!focus_ || focus_->HasFocusedImage() || !focus_->IsReallyVisible()) return {};
+  if (focusLink_ < 0) return {AroundWithGap(focus_->GetPos())};
+  std::vector<Rect> rects;
+  if (auto* text = dynamic_cast<const Text*>(focus_)) {
+    for (const LinkArea& area : text->LinkAreas()) {
+      if (area.link == focusLink_) rects.push_back(AroundWithGap(area.rect));
+    }
+  }
+  return rects;
+}
+
+void PaintManager::InvalidateFocusRing() {
+  for (const Rect& rect : FocusRingRects()) Invalidate(rect);
+}
+
+void PaintManager::PaintFocusRing(Painter& painter) {
+  if (!IsFocusRingShown()) return;
+  // The skin's accent: the colour it gives its links.
+  for (const Rect& rect : FocusRingRects()) {
+    painter.DrawBorder(rect, kFocusRingWidth, attributes_.linkFontColor, Size{});
+  }
 }
 
 void PaintManager::AddNotifier(NotifySink* sink) {

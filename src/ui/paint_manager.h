@@ -18,6 +18,7 @@
 
 #include "ui/attribute_values.h"
 #include "ui/control.h"
+#include "ui/focus_chain.h"
 #include "ui/font_table.h"
 #include "ui/geometry.h"
 #include "ui/notification.h"
@@ -25,6 +26,7 @@
 namespace ui {
 
 class NativeWindow;
+class Painter;
 class SkinStore;
 class Toolkit;
 
@@ -96,11 +98,13 @@ class PaintManager {
   void OnButtonDown(Point p, int modifiers);
   void OnButtonUp(Point p, int modifiers);
   void OnScroll(Point p, int delta);
-  // The focused control first; false when no control consumed the key.
+  // An open overlay takes every key; then Tab and Shift+Tab move along the focus
+  // chain; then the focused control gets the key. False when nothing consumed it.
   bool OnKeyDown(int key, int modifiers);
   void OnChar(wchar_t c);
   bool IsCaptionAt(Point p);
   void SetEnabled(bool enabled) { enabled_ = enabled; }
+  bool IsEnabled() const { return enabled_; }
 
   // A control drawn above the tree and hit first (an open drop-down list); a press
   // outside it hides it. The overlay is owned elsewhere.
@@ -110,6 +114,14 @@ class PaintManager {
 
   Control* GetFocus() const { return focus_; }
   void SetFocus(Control* control);
+  // The focused link of the focused Text; -1 when the focus is not on a link.
+  int GetFocusLink() const { return focusLink_; }
+  void SetFocusStop(const FocusStop& stop);
+  // Moves the focus to the next (previous) stop of the chain, wrapping round.
+  void MoveFocus(bool backward);
+  // The ring shows from the first key until the next mouse press, as users of
+  // the mouse do not expect it on what they just clicked.
+  bool IsFocusRingShown() const { return focusRing_ && focus_; }
   Control* GetHover() const { return hover_; }
   Control* GetPushed() const { return pushed_; }
 
@@ -130,6 +142,12 @@ class PaintManager {
   Control* ControlAt(Point p);
   void SetHover(Control* control, Point p);
   void KillTimersOf(Control* control);
+  bool OnOverlayKey(int key, int modifiers);
+  void ShowFocusRing(bool show);
+  // Where the ring of the focus is drawn (a link broken over lines has several).
+  std::vector<Rect> FocusRingRects() const;
+  void InvalidateFocusRing();
+  void PaintFocusRing(Painter& painter);
 
   Toolkit& toolkit_;
   const SkinStore* skin_;
@@ -144,6 +162,8 @@ class PaintManager {
   bool needUpdate_ = true;
   bool enabled_ = true;
   Control* focus_ = nullptr;
+  int focusLink_ = -1;
+  bool focusRing_ = false;
   Control* hover_ = nullptr;
   Control* pushed_ = nullptr;
   Control* overlay_ = nullptr;

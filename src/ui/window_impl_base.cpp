@@ -289,11 +289,18 @@ void WindowImplBase::OnActivate(bool) {}
 bool WindowImplBase::IsCaptionAt(Point p) { return pm_->IsCaptionAt(p); }
 
 bool WindowImplBase::OnKeyDown(int virtualKey, int modifiers) {
-  if (pm_->GetOverlay() && virtualKey == kVkEscape) return pm_->OnKeyDown(virtualKey, modifiers);
-  if ((virtualKey == kVkReturn || virtualKey == kVkEscape) && ResponseDefaultKeyEvent(virtualKey)) {
-    return true;
-  }
-  return pm_->OnKeyDown(virtualKey, modifiers);
+  // An open drop list has the keys to itself.
+  bool defaultKey = virtualKey == kVkReturn || virtualKey == kVkEscape;
+  if (!pm_->GetOverlay() && defaultKey && ResponseDefaultKeyEvent(virtualKey)) return true;
+  if (pm_->OnKeyDown(virtualKey, modifiers)) return true;
+  return virtualKey == kVkReturn && PressMainButton(modifiers);
+}
+
+bool WindowImplBase::PressMainButton(int modifiers) {
+  Control* main = GetMainButton();
+  if (!pm_->IsEnabled() || !main || !main->IsReallyVisible() || !main->IsEnabled()) return false;
+  main->DoEvent(UiEvent{EventType::kKeyDown, Point{}, kVkReturn, modifiers});
+  return true;
 }
 
 void WindowImplBase::OnSystemClose() { SendMessage(kWmSysCommand, kScClose, 0); }

@@ -59,6 +59,9 @@ class WindowImplBase : public NotifySink, public NativeWindowClient {
   virtual int64_t OnSysCommand(int64_t command, int64_t lParam, bool& handled);
   // Return and Escape: true when the window consumed the key.
   virtual bool ResponseDefaultKeyEvent(int key);
+  // The button Return presses when no control has the focus (the page's main
+  // action); nullptr when there is none.
+  virtual Control* GetMainButton() { return nullptr; }
 
   // Life of the native window. Create returns false when it cannot be made.
   bool Create(WindowImplBase* owner, const std::wstring& caption, uint32_t style, int x, int y,
@@ -123,6 +126,7 @@ class WindowImplBase : public NotifySink, public NativeWindowClient {
   // Posts `task` to the main thread for this window (dropped once it is gone);
   // false (and nothing posted) on the main thread.
   bool ForwardToMain(std::function<void(WindowImplBase&)> task);
+  bool PressMainButton(int modifiers);
   void DestroyWindow(int result);
   Rect ScreenArea() const;
 

@@ -15,6 +15,7 @@
 #include "support/log_capture.h"
 #include "ui/combo.h"
 #include "ui/font_table.h"
+#include "ui/paint_manager.h"
 #include "ui/progress.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
@@ -594,6 +595,40 @@ TEST_F(MainWindow, MessageBoxKindsAndButtons) {
     EXPECT_EQ(!env().files().Exists(file) && !env().files().Exists(file + L".xml"),
               c.deletesDownload)
         << c.kind;
+  }
+}
+
+struct BoxKeyCase {
+  EnumMsgType kind;
+  const wchar_t* focused;  // the answer that keeps the user's work
+  int result;
+};
+
+// Escape leaves the box open; Return presses the button it opened with the focus on.
+TEST_F(MainWindow, MessageBoxOpensWithTheFocusOnTheSafeAnswerThatReturnPresses) {
+  const BoxKeyCase cases[] = {{MsgCancel, L"btn_no", ui::kIdCancel},
+                              {MsgReplace, L"btn_no", ui::kIdCancel},
+                              {MsgInstallTimeout, L"btn_yes", ui::kIdOk},
+                              {MsgInternetFail, L"btn_yes", ui::kIdOk},
+                              {MsgInternetTimeout, L"btn_yes", ui::kIdOk},
+                              {MsgNoEnoughSpace, L"btn_yes", ui::kIdOk}};
+  auto window = Open();
+  for (const BoxKeyCase& c : cases) {
+    std::wstring focused;
+    bool openAfterEscape = false;
+    WhenIdle([&] {
+      MessageBoxWnd* box = OpenBox();
+      ui::Control* focus = box->GetPaintManager().GetFocus();
+      focused = focus ? focus->GetName() : L"";
+      WindowDriver driver(*box);
+      driver.PressKey(ui::kVkEscape);
+      openAfterEscape = box->IsWindow();
+      driver.PressKey(ui::kVkReturn);
+    });
+    EXPECT_EQ(window->ShowMessageBox(c.kind), c.result) << c.kind;
+    EXPECT_EQ(focused, c.focused) << c.kind;
+    EXPECT_TRUE(openAfterEscape) << c.kind;
+    host().RunUntilIdle();
   }
 }
 

@@ -155,18 +155,25 @@ TEST_F(ComboDropListTest, ScrollBarDragsAndPagesAndIsNotAnItem) {
   EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"itemselect:combo"}));
 }
 
-TEST_F(ComboDropListTest, OpensWithTheSelectionInViewAndFollowsTheKeys) {
+TEST_F(ComboDropListTest, OpensWithTheSelectionInViewAndItsHighlightFollowsTheKeys) {
   combo->SelectItem(14);
+  window->notes.clear();
   ComboDropList* list = Open();
   ASSERT_TRUE(list);
   const Rect area = list->GetPos().Deflated(Rect{1, 1, 1, 1});
   EXPECT_EQ(list->ItemRect(14).Intersect(area), list->ItemRect(14));
   driver.PressKey(kVkDown);
-  EXPECT_EQ(combo->GetCurSel(), 15);
+  EXPECT_EQ(list->GetHighlight(), 15);
   EXPECT_EQ(list->ItemRect(15).bottom, area.bottom);
   for (int i = 0; i < 15; ++i) driver.PressKey(kVkUp);
-  EXPECT_EQ(combo->GetCurSel(), 0);
+  EXPECT_EQ(list->GetHighlight(), 0);
   EXPECT_EQ(list->GetScrollPos(), 0);
+  EXPECT_EQ(combo->GetCurSel(), 14) << "arrows only move the highlight";
+  EXPECT_TRUE(window->notes.empty());
+  driver.PressKey(kVkReturn);
+  EXPECT_FALSE(combo->IsDropped());
+  EXPECT_EQ(combo->GetCurSel(), 0);
+  EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"itemselect:combo"}));
 }
 
 // The whole test window is a caption (drag) area, as the top of the installer's window is.

@@ -105,9 +105,11 @@ TEST_F(Controls, ComboRaisesItemSelectOnlyOnChange) {
   EXPECT_FALSE(combo->IsDropped());
   EXPECT_TRUE(combo->SelectItem(2)) << "code may select a hidden item";
   EXPECT_FALSE(combo->SelectItem(4));
-  // Keys skip hidden items.
+  // The list's keys skip hidden items.
   combo->SetFocus();
+  driver.PressKey(kVkReturn);
   driver.PressKey(kVkUp);
+  driver.PressKey(kVkReturn);
   EXPECT_EQ(combo->GetCurSel(), 1);
   EXPECT_EQ(window->notifications.size(), 3u);
 }
