@@ -606,12 +606,10 @@ struct BoxKeyCase {
 
 // Escape leaves the box open; Return presses the button it opened with the focus on.
 TEST_F(MainWindow, MessageBoxOpensWithTheFocusOnTheSafeAnswerThatReturnPresses) {
-  const BoxKeyCase cases[] = {{MsgCancel, L"btn_no", ui::kIdCancel},
-                              {MsgReplace, L"btn_no", ui::kIdCancel},
-                              {MsgInstallTimeout, L"btn_yes", ui::kIdOk},
-                              {MsgInternetFail, L"btn_yes", ui::kIdOk},
-                              {MsgInternetTimeout, L"btn_yes", ui::kIdOk},
-                              {MsgNoEnoughSpace, L"btn_yes", ui::kIdOk}};
+  const BoxKeyCase cases[] = {
+      {MsgCancel, L"btn_no", ui::kIdCancel},       {MsgReplace, L"btn_no", ui::kIdCancel},
+      {MsgInstallTimeout, L"btn_yes", ui::kIdOk},  {MsgInternetFail, L"btn_yes", ui::kIdOk},
+      {MsgInternetTimeout, L"btn_yes", ui::kIdOk}, {MsgNoEnoughSpace, L"btn_yes", ui::kIdOk}};
   auto window = Open();
   for (const BoxKeyCase& c : cases) {
     std::wstring focused;
