@@ -2,15 +2,17 @@
 
 #include <algorithm>
 
+#include "ui/control.h"
 #include "ui/label.h"
 
 namespace ui {
 
 namespace {
 
-bool TakesKeyboard(const Control& control) {
+// `client`: a collapsed window keeps its lower panel in the tree but out of sight.
+bool TakesKeyboard(const Control& control, const Rect& client) {
   return control.IsKeyboardEnabled() && control.IsEnabled() && control.IsReallyVisible() &&
-         !control.GetPos().empty();
+         !control.GetPos().Intersect(client).empty();
 }
 
 // A link broken over lines has several areas but is one stop.
@@ -27,8 +29,9 @@ void AddLinkStops(Text& text, std::vector<FocusStop>* stops) {
 
 std::vector<FocusStop> FocusStops(Control& root) {
   std::vector<FocusStop> stops;
-  root.ForEach([&stops](Control& control) {
-    if (!TakesKeyboard(control)) return;
+  const Rect client = root.GetPos();
+  root.ForEach([&stops, &client](Control& control) {
+    if (!TakesKeyboard(control, client)) return;
     if (control.WantsFocus()) {
       stops.push_back(FocusStop{&control, -1});
     } else if (auto* text = dynamic_cast<Text*>(&control)) {

@@ -1,5 +1,6 @@
 // The keyboard's stops in a window, in layout (tree) order: every visible,
-// enabled control that takes the keyboard and wants the focus (buttons, options,
+// enabled control within the window's client area that takes the keyboard and
+// wants the focus (buttons, options,
 // the edit, the combo), and each link of a Text as a stop of its own. The chain is
 // read afresh from the tree when asked, so pages that come and go need no
 // bookkeeping. Main thread only.

@@ -2,7 +2,7 @@
 // raises the first window and leaves no trace, the names are per product, a start
 // after SIGKILL works, only the exact "debug" command line logs to the console, and
 // the window manager's close, SIGTERM or SIGINT during a download end the process at
-// once with their status.
+// once with their status; and a whole install made with the keyboard alone.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -37,6 +37,7 @@ namespace {
 using testing_support::OnPath;
 
 constexpr const char* kTitle = "^Velmora Screen Recorder$";
+constexpr const char* kBoxTitle = "^MSGUIDemo$";
 
 // The installer started with a private home, state and temp folder; standard output
 // goes to a file.
@@ -95,11 +96,11 @@ class Installer {
   pid_t pid_ = -1;
 };
 
-// Ids of the visible windows with the installer's title.
-std::vector<std::string> VisibleWindows() {
+// Ids of the visible windows with the installer's title (or `title`).
+std::vector<std::string> VisibleWindows(const std::string& title = kTitle) {
   std::vector<std::string> ids;
   FILE* pipe = popen(
-      (std::string("xdotool search --onlyvisible --name '") + kTitle + "' 2>/dev/null").c_str(),
+      (std::string("xdotool search --onlyvisible --name '") + title + "' 2>/dev/null").c_str(),
       "r");
   if (!pipe) return ids;
   char line[64];
@@ -268,6 +269,111 @@ TEST_F(InstallerProcess, OnlyTheExactDebugWordLogsToTheConsole) {
     installer.Kill(SIGTERM);
     ASSERT_TRUE(WaitFor([] { return VisibleWindows().empty(); }));
   }
+}
+
+// Keys typed into whatever window has the focus; true when xdotool sent them all.
+bool Keys(const std::string& window, const std::vector<std::string>& keys) {
+  if (testing_support::RunProgram({"xdotool", "windowfocus", "--sync", window}) != 0) return false;
+  std::vector<std::string> args = {"xdotool", "key", "--delay", "20"};
+  args.insert(args.end(), keys.begin(), keys.end());
+  return testing_support::RunProgram(args) == 0;
+}
+
+std::vector<std::string> Times(int n, const std::string& key) {
+  return std::vector<std::string>(static_cast<size_t>(n), key);
+}
+
+// The demo product shows a window with the product's name; it is ended so that the
+// next test finds the X server empty.
+void EndProduct() {
+  for (const std::string& id : VisibleWindows()) {
+    FILE* pipe = popen(("xdotool getwindowpid " + id + " 2>/dev/null").c_str(), "r");
+    if (!pipe) continue;
+    char line[32] = {};
+    bool read = fgets(line, sizeof line, pipe) != nullptr;
+    pclose(pipe);
+    if (read && atoi(line) > 0) kill(atoi(line), SIGTERM);
+  }
+  WaitFor([] { return VisibleWindows().empty(); });
+}
+
+std::string SimRequests() {
+  FILE* pipe = popen("curl -sf http://127.0.0.1:47801/__sim/requests", "r");
+  if (!pipe) return "";
+  std::string all;
+  char buffer[4096];
+  size_t n = 0;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) all.append(buffer, n);
+  pclose(pipe);
+  return all;
+}
+
+// The shipped skin's chain on the ready page: minimise, close, Install, the licence
+// check box, the licence link, the settings button; the settings panel below adds
+// the language combo, the path edit, the browse button and the improvement check box.
+TEST_F(InstallerProcess, InstallsWithTheKeyboardAlone) {
+  if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
+  for (int port : {47801, 47802, 47811}) {
+    if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
+  }
+  VendorSim sim(root_.path());
+  ASSERT_TRUE(sim.started());
+  ASSERT_TRUE(WaitFor([] { return PortAnswers(47801) && PortAnswers(47811); }));
+  const std::string dest = root_.path() + "/home/dest";
+  std::filesystem::create_directories(dest);
+
+  Installer installer(root_.path(), "");
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
+  const std::string window = VisibleWindows().front();
+  // Space unticks and ticks the licence box again (each sends its event); Return on
+  // the settings button opens the panel, whose edit takes the folder.
+  ASSERT_TRUE(Keys(window, Times(4, "Tab")));
+  ASSERT_TRUE(Keys(window, {"space", "space", "Tab", "Tab", "Return", "Tab", "Tab", "ctrl+a"}));
+  ASSERT_EQ(testing_support::RunProgram({"xdotool", "type", "--delay", "5", dest}), 0);
+  std::vector<std::string> backToInstall = Times(6, "shift+Tab");
+  backToInstall.insert(backToInstall.begin(), "Tab");
+  backToInstall.push_back("KP_Enter");
+  ASSERT_TRUE(Keys(window, backToInstall));
+  ASSERT_TRUE(WaitFor(
+      [&] { return InstallerLog().find(" Install Totally Take ") != std::string::npos; }, 60))
+      << "the run ended";
+  EXPECT_NE(InstallerLog().find("/DIR=\"" + dest + "/"), std::string::npos) << "the typed folder";
+  EXPECT_TRUE(std::filesystem::exists(dest + "/Velmora Screen Recorder"));
+
+  // Nothing has the focus on the finish page: Return presses its start button, which
+  // starts the product and ends the installer.
+  ASSERT_TRUE(Keys(window, {"Return"}));
+  EXPECT_EQ(installer.WaitExit(30), 0);
+  EXPECT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "the product's window";
+  EndProduct();
+  std::string requests = SimRequests();
+  EXPECT_NE(requests.find("DisagreeTermsService"), std::string::npos);
+  EXPECT_NE(requests.find("AgreeProxy"), std::string::npos);
+}
+
+// The close button's question opens on "No": Return keeps the installer; Shift+Tab
+// then Return answers "Yes" and ends it.
+TEST_F(InstallerProcess, CancelQuestionIsAnsweredWithTheKeyboard) {
+  Installer installer(root_.path(), "");
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
+  const std::string window = VisibleWindows().front();
+  auto question = [] {
+    WaitFor([] { return VisibleWindows(kBoxTitle).size() == 1; });
+    std::vector<std::string> boxes = VisibleWindows(kBoxTitle);
+    return boxes.empty() ? std::string() : boxes.front();
+  };
+  ASSERT_TRUE(Keys(window, {"Tab", "Tab", "Return"}));
+  std::string box = question();
+  ASSERT_FALSE(box.empty()) << "the close button asked";
+  ASSERT_TRUE(Keys(box, {"Escape", "Return"}));
+  EXPECT_TRUE(WaitFor([] { return VisibleWindows(kBoxTitle).empty(); })) << "No closed the box";
+  EXPECT_EQ(installer.WaitExit(1), -1) << "and kept the installer";
+
+  ASSERT_TRUE(Keys(window, {"Return"})) << "the close button kept the focus";
+  box = question();
+  ASSERT_FALSE(box.empty());
+  ASSERT_TRUE(Keys(box, {"shift+Tab", "Return"}));
+  EXPECT_EQ(installer.WaitExit(30), 0);
 }
 
 struct EndCase {

@@ -32,6 +32,7 @@ constexpr const char* kKeys = R"(<Window size="400,300" linkfontcolor="#FF28BF74
   <Edit name="edit" height="24"/>
   <Text name="text" height="40" showhtml="true" text="Read {a}the licence{/a} or {a}the site{/a}."/>
   <TabLayout name="tab" height="30"><Button name="page0"/><Button name="page1"/></TabLayout>
+  <Button name="outside" float="true" pos="10,310,60,330"/>
 </VerticalLayout></Window>)";
 
 // A window whose page has a main button, as the installer's pages do.
