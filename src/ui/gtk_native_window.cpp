@@ -185,6 +185,17 @@ void GtkNativeWindow::SetTitle(const std::wstring& title) {
   gtk_window_set_title(GTK_WINDOW(window_), platform::ToUtf8(title).c_str());
 }
 
+void GtkNativeWindow::SetToolTip(const std::wstring& text) {
+  gtk_widget_set_tooltip_text(area_, text.empty() ? nullptr : platform::ToUtf8(text).c_str());
+}
+
+std::wstring GtkNativeWindow::GetToolTip() const {
+  gchar* text = gtk_widget_get_tooltip_text(area_);
+  std::wstring tip = text ? platform::FromUtf8(text) : std::wstring();
+  g_free(text);
+  return tip;
+}
+
 bool GtkNativeWindow::SetIcon(std::span<const unsigned char> png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   bool written = gdk_pixbuf_loader_write(loader, png.data(), png.size(), nullptr);

@@ -32,6 +32,8 @@ class GtkNativeWindow : public NativeWindow {
   bool IsEnabled() const override { return enabled_; }
   void Focus() override;
   void SetTitle(const std::wstring& title) override;
+  void SetToolTip(const std::wstring& text) override;
+  std::wstring GetToolTip() const override;
   bool SetIcon(std::span<const unsigned char> png) override;
   void SetRoundCorners(Size round) override;
   bool ShowTextField(const TextFieldParams& params) override;

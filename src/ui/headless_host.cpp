@@ -42,6 +42,8 @@ class HeadlessHost::Window : public NativeWindow {
   bool IsEnabled() const override { return enabled_; }
   void Focus() override { client_.OnActivate(true); }
   void SetTitle(const std::wstring& title) override { title_ = title; }
+  void SetToolTip(const std::wstring& text) override { toolTip_ = text; }
+  std::wstring GetToolTip() const override { return toolTip_; }
   bool SetIcon(std::span<const unsigned char> png) override { return DecodePng(png) != nullptr; }
   void SetRoundCorners(Size) override {}
   bool ShowTextField(const TextFieldParams&) override { return false; }
@@ -55,6 +57,7 @@ class HeadlessHost::Window : public NativeWindow {
   NativeWindowClient& client_;
   Rect bounds_;
   std::wstring title_;
+  std::wstring toolTip_;
   bool shown_ = false;
   bool minimized_ = false;
   bool enabled_ = true;

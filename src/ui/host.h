@@ -85,6 +85,9 @@ class NativeWindow {
   virtual bool IsEnabled() const = 0;
   virtual void Focus() = 0;
   virtual void SetTitle(const std::wstring& title) = 0;
+  // The tip shown while the pointer rests on the window; empty for none.
+  virtual void SetToolTip(const std::wstring& text) = 0;
+  virtual std::wstring GetToolTip() const = 0;
   // PNG bytes of the icon; false when they are not an image.
   virtual bool SetIcon(std::span<const unsigned char> png) = 0;
   // Round corners of `round` pixels; {0,0} for square ones.

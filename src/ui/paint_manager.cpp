@@ -69,7 +69,10 @@ void PaintManager::ReapControl(Control* control) {
     focus_ = nullptr;
     focusLink_ = -1;
   }
-  if (hover_ == control) hover_ = nullptr;
+  if (hover_ == control) {
+    hover_ = nullptr;
+    if (native_) native_->SetToolTip(std::wstring());
+  }
   if (pushed_ == control) pushed_ = nullptr;
   if (overlay_ == control) overlay_ = nullptr;
   KillTimersOf(control);
@@ -94,7 +97,7 @@ void PaintManager::LayoutIfNeeded() {
   if (!needUpdate_ || !root_) return;
   needUpdate_ = false;
   root_->SetPos(Rect{0, 0, clientSize_.cx, clientSize_.cy});
-  if (hover_ && !hover_->IsReallyVisible()) hover_ = nullptr;
+  if (hover_ && !hover_->IsReallyVisible()) SetHover(nullptr, Point{-1, -1});
 }
 
 void PaintManager::Paint(cairo_t* cr, const Rect& dirty) {
@@ -131,6 +134,8 @@ void PaintManager::SetHover(Control* control, Point p) {
   if (control == hover_) return;
   Control* old = hover_;
   hover_ = control;
+  // Icon-only buttons have nothing else to say what they do.
+  if (native_) native_->SetToolTip(hover_ ? hover_->GetToolTip() : std::wstring());
   if (old) old->DoEvent(UiEvent{EventType::kMouseLeave, p});
   if (hover_) hover_->DoEvent(UiEvent{EventType::kMouseEnter, p});
 }

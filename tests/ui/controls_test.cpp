@@ -161,6 +161,22 @@ TEST_F(Controls, TextLinksRaiseLinkWithTheirIndex) {
   EXPECT_EQ(window->notifications[0].wParam, 1);
 }
 
+TEST_F(Controls, TheWindowShowsTheToolTipOfTheControlUnderThePointer) {
+  auto tipped = ui.Open("tips.xml", R"(<Window size="200,100"><HorizontalLayout>
+    <Button name="close" width="40" tooltip="Close"/><Button name="plain" width="40"/>
+    <Control/></HorizontalLayout></Window>)");
+  tipped->GetPaintManager().Render();
+  NativeWindow* native = tipped->native();
+  tipped->OnMouseMove(tipped->FindControl(L"close")->GetPos().Center(), 0);
+  EXPECT_EQ(native->GetToolTip(), L"Close");
+  tipped->OnMouseMove(tipped->FindControl(L"plain")->GetPos().Center(), 0);
+  EXPECT_EQ(native->GetToolTip(), L"");
+  tipped->OnMouseMove(tipped->FindControl(L"close")->GetPos().Center(), 0);
+  tipped->FindControl(L"close")->SetVisible(false);
+  tipped->GetPaintManager().Render();
+  EXPECT_EQ(native->GetToolTip(), L"") << "a hidden control's tip goes with it";
+}
+
 TEST_F(Controls, ProgressClampsIntoItsRange) {
   auto* bar = window->Find<Progress>(L"bar");
   EXPECT_EQ(bar->GetValue(), 5);
