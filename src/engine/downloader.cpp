@@ -40,6 +40,9 @@ errorcode CDownloader::downloadInit(const std::string& action) {
               << "error to loadDownloadTask";
     return result;
   }
+  // The plan is on disk before the target exists: a target the engine made always
+  // has its resume file beside it, even after a kill during the reservation.
+  plan_.saveTaskFile();
   if (pool_.createThreads(threadCount_) == 0) return errInitFailed;
   // The whole size now: a full disk fails here, not after thousands of requests, and
   // a leftover of a killed run keeps the remote size.

@@ -7,7 +7,8 @@
 // workers between passes (a finished attempt wakes it; at most 20 ms otherwise).
 //
 // downloadInit builds the plan before it opens the target, so a failed size request
-// creates and changes nothing; the target then gets its full size at once.
+// creates and changes nothing; it saves the plan, then opens the target and gives it
+// its full size at once (so the target never exists without its resume file).
 //
 // The owner constructs it (the controller thread starts at once and idles), calls
 // downloadInit and start, reads state() and downloadInfo() from its own thread, calls

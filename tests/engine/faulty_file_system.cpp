@@ -55,6 +55,7 @@ class FailingReadFile : public platform::SequentialFile {
 std::unique_ptr<platform::PositionedFile> FaultyFileSystem::OpenForUpdate(const std::wstring& path,
                                                                           bool* created,
                                                                           int* error) const {
+  if (beforeOpenForUpdate) beforeOpenForUpdate(path);
   auto real = platform::FileSystem::OpenForUpdate(path, created, error);
   if (!real) return nullptr;
   return std::make_unique<FaultyPositionedFile>(std::move(real), *this, path);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ class FaultyFileSystem : public platform::FileSystem {
   int64_t capacity = std::numeric_limits<int64_t>::max();
   // Reads fail (-1) after the first block.
   bool failReads = false;
+  // Called with the path of every file about to be opened for update.
+  std::function<void(const std::wstring& path)> beforeOpenForUpdate;
 
   std::unique_ptr<platform::PositionedFile> OpenForUpdate(const std::wstring& path, bool* created,
                                                           int* error) const override;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/download_impl.h"
 #include "engine_test_support.h"
@@ -112,6 +113,18 @@ TEST_P(IntegrityTest, TheTargetHasItsFullSizeFromTheStart) {
   for (const auto& r : server_->Requests()) {
     EXPECT_TRUE(r.range.empty() || r.range.find("=0-") == std::string::npos) << r.range;
   }
+}
+
+// A kill at any moment leaves a target the engine made with its plan beside it (a
+// target without one is not the engine's to continue).
+TEST_P(IntegrityTest, ThePlanIsSavedBeforeTheTargetIsMade) {
+  server_->AddFile("/f.bin", TestServer::RandomBytes(2 * MiB, 10));
+  std::vector<bool> planBeside;
+  files_->beforeOpenForUpdate = [&](const std::wstring& path) {
+    planBeside.push_back(files_->Exists(path + L".xml"));
+  };
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_EQ(std::vector<bool>{true}, planBeside);
 }
 
 TEST_P(IntegrityTest, AChangedRemoteFileIsFetchedAnew) {
