@@ -68,6 +68,13 @@ std::unique_ptr<platform::SequentialFile> FaultyFileSystem::OpenForReading(
   return std::make_unique<FailingReadFile>(std::move(real));
 }
 
+bool FaultyFileSystem::WriteFileAtomic(const std::wstring& path,
+                                       const std::function<bool(FILE*)>& write) const {
+  bool written = platform::FileSystem::WriteFileAtomic(path, write);
+  if (written && afterAtomicWrite) afterAtomicWrite(path);
+  return written;
+}
+
 void FaultyFileSystem::RecordSync(const std::wstring& path) const {
   std::string bytes;
   ReadFile(path, &bytes);
