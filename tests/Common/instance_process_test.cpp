@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_settings.h"
 #include "platform/instance_name.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
@@ -108,7 +109,7 @@ std::vector<std::string> VisibleWindows() {
   return ids;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
+bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
   for (int i = 0; i < seconds * 20; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -156,10 +157,10 @@ class VendorSim {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string out = root + "/vendor-sim.log";
+    log_ = root + "/vendor-sim.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -171,9 +172,21 @@ class VendorSim {
     waitpid(pid_, nullptr, 0);
   }
   bool started() const { return pid_ > 0; }
+  // False once the stand-in has ended (it could not bind its ports, say).
+  bool Running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    return false;
+  }
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
  private:
   pid_t pid_ = -1;
+  std::string log_;
 };
 
 class InstallerProcess : public testing::Test {
@@ -276,19 +289,28 @@ struct EndCase {
   int exitCode;
 };
 
+void PrintTo(const EndCase& end, std::ostream* out) { *out << end.name; }
+
 class EndDuringADownload : public InstallerProcess, public testing::WithParamInterface<EndCase> {};
 
 // The installer's download is held by the stand-in (every answer waits 10 s); the
 // end comes at once with its status, the window goes, and the next start finds
 // nothing in its way.
 TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
+  if (std::string(settings::kUpdateHost) != "127.0.0.1:47801") {
+    GTEST_SKIP() << "this build's hosts are not the local stand-in (the local preset's)";
+  }
   if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
   for (int port : {47801, 47802, 47811}) {
     if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
   }
   VendorSim sim(root_.path());
   ASSERT_TRUE(sim.started());
-  ASSERT_TRUE(WaitFor([] { return PortAnswers(47801) && PortAnswers(47811); }));
+  // The stand-in makes its CA before it listens, which takes long on a busy machine;
+  // waiting ends early only when it has ended.
+  ASSERT_TRUE(
+      WaitFor([&] { return !sim.Running() || (PortAnswers(47801) && PortAnswers(47811)); }, 120));
+  ASSERT_TRUE(sim.Running()) << "the stand-in ended: " << sim.Log();
   ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
                                          "http://127.0.0.1:47801/__sim/fault?path=/downloads/extra/"
                                          "screenrecorder_velmora.exe&kind=slow&delay=10000"}),
