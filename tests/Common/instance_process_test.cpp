@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -293,10 +295,35 @@ void PrintTo(const EndCase& end, std::ostream* out) { *out << end.name; }
 
 class EndDuringADownload : public InstallerProcess, public testing::WithParamInterface<EndCase> {};
 
-// The installer's download is held by the stand-in (every answer waits 10 s); the
-// end comes at once with its status, the window goes, and the next start finds
-// nothing in its way.
-TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
+// The bytes of the download that the saved plans of `root` count as written.
+int64_t SavedProgress(const std::string& root) {
+  int64_t progress = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.path().extension() != ".xml") continue;
+    std::string plan = testing_support::ReadFileBytes(e.path().string());
+    if (plan.find("<TaskInfo>") == std::string::npos) continue;
+    static const std::string kTag = "<DownloadedPos>";
+    for (size_t at = plan.find(kTag); at != std::string::npos; at = plan.find(kTag, at + 1)) {
+      progress += std::atoll(plan.c_str() + at + kTag.size());
+    }
+  }
+  return progress;
+}
+
+// The first byte that the first range request in `log` asks for; -1 before there is one.
+int64_t FirstRangeStart(const std::string& log) {
+  static const std::string kLine = " Request Range: (";
+  size_t at = log.find(kLine);
+  size_t range = at == std::string::npos ? at : log.find(") ", at);
+  if (range == std::string::npos || log.find('\n', range) == std::string::npos) return -1;
+  return std::atoll(log.c_str() + range + 2);
+}
+
+// The installer's download is slowed by the stand-in (32 KiB a second); once a plan
+// with progress is saved, the end comes with its status, the window goes, and the
+// next start finds nothing in its way and resumes the download past what was saved
+// before the end.
+TEST_P(EndDuringADownload, EndsTheProcessWithItsStatusAndTheNextStartResumes) {
   if (std::string(settings::kUpdateHost) != "127.0.0.1:47801") {
     GTEST_SKIP() << "this build's hosts are not the local stand-in (the local preset's)";
   }
@@ -313,7 +340,7 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
   ASSERT_TRUE(sim.Running()) << "the stand-in ended: " << sim.Log();
   ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
                                          "http://127.0.0.1:47801/__sim/fault?path=/downloads/extra/"
-                                         "screenrecorder_velmora.exe&kind=slow&delay=10000"}),
+                                         "screenrecorder_velmora.exe&kind=rate&bytes=32768"}),
             0);
 
   Installer installer(root_.path(), "");
@@ -322,9 +349,8 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
   ASSERT_EQ(testing_support::RunProgram(
                 {"xdotool", "mousemove", "--window", window, "325", "246", "click", "1"}),
             0);
-  ASSERT_TRUE(WaitFor([&] {
-    return InstallerLog().find(" Speed-Test Totally Take ") != std::string::npos;
-  })) << "the download began";
+  ASSERT_TRUE(WaitFor([&] { return SavedProgress(root_.path()) > 0; }))
+      << "a plan with progress was saved";
 
   if (GetParam().signal != 0) {
     installer.Signal(GetParam().signal);
@@ -340,8 +366,29 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
   EXPECT_NE(log.find(" Install attempt cancelled"), std::string::npos)
       << "the worker ended before the process";
 
+  int64_t saved = SavedProgress(root_.path());
+  EXPECT_GT(saved, 0);
+
+  std::vector<std::string> earlierLogs = LogFiles();
   Installer again(root_.path(), "");
-  EXPECT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
+  ASSERT_EQ(testing_support::RunProgram({"xdotool", "mousemove", "--window",
+                                         VisibleWindows().front(), "325", "246", "click", "1"}),
+            0);
+  auto againLog = [&] {
+    for (const std::string& file : LogFiles()) {
+      bool earlier = std::find(earlierLogs.begin(), earlierLogs.end(), file) != earlierLogs.end();
+      if (!earlier && file.find("_Setup_") == std::string::npos) {
+        return testing_support::ReadFileBytes(file);
+      }
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(WaitFor([&] { return FirstRangeStart(againLog()) >= 0; }))
+      << "the next start's download:\n"
+      << againLog();
+  EXPECT_GE(FirstRangeStart(againLog()), saved)
+      << "the next start asks only for what the saved plan lacks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndDuringADownload,
