@@ -261,15 +261,17 @@ int CDownloadTaskManager::loadTaskFile() {
   return 1;
 }
 
-// Streamed to the file, never built as a document: a plan of a gigabyte has a
-// thousand tasks and is saved every few hundred milliseconds.
 int CDownloadTaskManager::saveTaskFile() const {
-  context_.env.files().WriteFileAtomic(platform::FromAnsi(taskFilePath_), [this](FILE* out) {
-    tinyxml2::XMLPrinter printer(out, false);
-    printPlan(&printer);
-    return true;
-  });
+  context_.env.files().WriteFileAtomic(platform::FromAnsi(taskFilePath_), planText());
   return 1;
+}
+
+// Printed as text, never built as a document: a plan of a gigabyte has a thousand
+// tasks and is saved every second.
+std::string CDownloadTaskManager::planText() const {
+  tinyxml2::XMLPrinter printer(nullptr, false);
+  printPlan(&printer);
+  return std::string(printer.CStr(), printer.CStrSize() - 1);
 }
 
 void CDownloadTaskManager::printPlan(tinyxml2::XMLPrinter* printer) const {

@@ -53,6 +53,8 @@ class CDownloadTaskManager : public CTaskManager {
   errorcode checkTasks();
   int loadTaskFile();
   int saveTaskFile() const;
+  // The resume file's content for the plan as it stands.
+  std::string planText() const;
   bool taskFileExists() const;
   bool isAllFinished() const;
   // Sum over the tasks of (DownloadedPos - StartPos + 1).

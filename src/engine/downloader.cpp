@@ -9,6 +9,8 @@ namespace {
 
 // Longest rest of the controller between two passes.
 constexpr uint32_t kRestMs = 20;
+// A kill loses at most the bytes of about this long.
+constexpr uint32_t kTimedSaveMs = 1000;
 
 }  // namespace
 
@@ -20,7 +22,9 @@ CDownloader::CDownloader(const EngineContext& context, std::string url, std::str
       taskFilePath_(std::move(taskFilePath)),
       threadCount_(threadCount),
       plan_(context, url_, localPath_, taskFilePath_),
-      pool_(context.env.files(), localPath_, context.curl) {
+      pool_(context.env.files(), localPath_, context.curl),
+      saver_(context.env.files(), platform::FromAnsi(taskFilePath_),
+             [this] { return pool_.syncTarget(); }) {
   info_.tick = context_.env.clock().TickCount();
   thread_ = std::thread([this] { downloaderThread(); });
 }
@@ -40,6 +44,11 @@ errorcode CDownloader::downloadInit(const std::string& action) {
               << "error to loadDownloadTask";
     return result;
   }
+  // The plan is on disk before the target exists: a target the engine made always
+  // has its resume file beside it, even after a kill during the reservation.
+  plan_.saveTaskFile();
+  lastSaveTick_ = context_.env.clock().TickCount();
+  lastSavedBytes_ = plan_.getDownloadedSize();
   if (pool_.createThreads(threadCount_) == 0) return errInitFailed;
   // The whole size now: a full disk fails here, not after thousands of requests, and
   // a leftover of a killed run keeps the remote size.
@@ -104,10 +113,26 @@ void CDownloader::downloaderThread() {
   }
 }
 
-void CDownloader::saveProgress() {
+void CDownloader::saveProgress(bool wait) {
   if (plan_.tasksCount() == 0) return;  // initialisation failed: keep what is on disk
-  // The plan may count bytes as finished only once they are on the disk.
-  if (pool_.syncTarget()) plan_.saveTaskFile();
+  lastSaveTick_ = context_.env.clock().TickCount();
+  lastSavedBytes_ = plan_.getDownloadedSize();
+  // Taken now, the snapshot counts only bytes already written; the saver makes them
+  // durable before the snapshot replaces the resume file.
+  std::string snapshot = plan_.planText();
+  if (wait) {
+    saver_.saveAndWait(std::move(snapshot));
+  } else {
+    saver_.save(std::move(snapshot));
+  }
+}
+
+void CDownloader::saveWhenDue(double* saveCounter) {
+  bool step = downloadInfo().percent / 10 > *saveCounter;
+  if (step) *saveCounter += 1;
+  bool timed = context_.env.clock().TickCount() - lastSaveTick_ >= kTimedSaveMs &&
+               plan_.getDownloadedSize() > lastSavedBytes_;
+  if (step || timed) saveProgress(false);
 }
 
 void CDownloader::removeUnwrittenTarget() {
@@ -117,10 +142,7 @@ void CDownloader::removeUnwrittenTarget() {
 }
 
 void CDownloader::runPass(double* saveCounter) {
-  if (downloadInfo().percent / 10 > *saveCounter) {
-    *saveCounter += 1;
-    saveProgress();
-  }
+  saveWhenDue(saveCounter);
   if (plan_.hasUnfinishedTasks() || pool_.hasBusyThreads()) {
     activity_ = true;
     pool_.reclaimFinished();
@@ -148,13 +170,14 @@ void CDownloader::shutDown() {
   if (!plan_.isAllFinished()) {
     LOG(INFO) << " Stopping Download,"
               << "Mission Failed";
-    saveProgress();
+    saveProgress(true);
   }
   pool_.stopAll();
   updateDownloadInfo();
   LOG(INFO) << " Stopping Download,"
             << "Update DownloadInfo";
-  saveProgress();
+  saveProgress(true);
+  saver_.finish();
   removeUnwrittenTarget();
   LOG(INFO) << " Download Stopped！";
   signalChange();

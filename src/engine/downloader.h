@@ -1,13 +1,18 @@
 // CDownloader: runs one download. It owns the plan and the worker pool and a
 // controller thread of its own that hands pending tasks to idle workers (retrying
-// every task until it is complete), keeps a progress record, writes the resume file
-// at the first progress and at every further 10 % (after flushing the target, so
-// that the plan never counts bytes the disk has not got), and shuts the pool down
-// when all tasks are finished or stop() was called. The controller sleeps on its
-// workers between passes (a finished attempt wakes it; at most 20 ms otherwise).
+// every task until it is complete), keeps a progress record, saves the plan at the
+// first progress, at every further 10 % and whenever a second has passed since the
+// last save with more bytes finished, and shuts the pool down when all tasks are
+// finished or stop() was called. The controller only takes a snapshot of the plan at
+// a save point; its PlanSaver flushes the target and writes the snapshot on a thread
+// of its own (so the plan never counts bytes the disk has not got, and handing out
+// tasks never waits for the disk); the saves of the shutdown wait for the disk. The
+// controller sleeps on its workers between passes (a finished attempt wakes it; at
+// most 20 ms otherwise).
 //
 // downloadInit builds the plan before it opens the target, so a failed size request
-// creates and changes nothing; the target then gets its full size at once.
+// creates and changes nothing; it saves the plan, then opens the target and gives it
+// its full size at once (so the target never exists without its resume file).
 //
 // The owner constructs it (the controller thread starts at once and idles), calls
 // downloadInit and start, reads state() and downloadInfo() from its own thread, calls
@@ -24,6 +29,7 @@
 #include "engine/download_thread_manager.h"
 #include "engine/engine_context.h"
 #include "engine/errorcode.h"
+#include "engine/plan_saver.h"
 #include "platform/mutex.h"
 #include "platform/sync.h"
 
@@ -78,8 +84,11 @@ class CDownloader {
   void downloaderThread();
   void runPass(double* saveCounter);
   void shutDown();
-  // Flushes the target and saves the plan; an empty plan is not saved.
-  void saveProgress();
+  // Saves at the next 10 % step, or when a second passed with more bytes finished.
+  void saveWhenDue(double* saveCounter);
+  // Hands a snapshot of the plan to the saver, waiting for the disk when `wait`; an
+  // empty plan is not saved.
+  void saveProgress(bool wait);
   // A target this run made and never wrote goes, with its resume file.
   void removeUnwrittenTarget();
   void signalChange() { change_.Set(); }
@@ -95,6 +104,11 @@ class CDownloader {
   DownloadInfo info_ GUARDED_BY(infoMutex_);
   CDownloadTaskManager plan_;
   CDownloadThreadManager pool_;
+  PlanSaver saver_;  // after the pool: it flushes the pool's target
+  // The latest save: its tick and the plan's downloaded size then. Written by the
+  // owner in downloadInit, then by the controller.
+  uint32_t lastSaveTick_ = 0;
+  int64_t lastSavedBytes_ = 0;
   platform::AutoResetEvent change_;
   std::thread thread_;
 };

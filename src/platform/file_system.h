@@ -10,8 +10,8 @@
 //   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop;
 //   cache: $XDG_CACHE_HOME when absolute, else ~/.cache (re-downloadable data).
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
-// Reading, appending and opening files and the free space are virtual so that a test
-// Env can make them fail.
+// Reading, appending, opening and atomically replacing files and the free space are
+// virtual so that a test Env can make them fail or watch them.
 #pragma once
 
 #include <cstdint>
@@ -89,7 +89,8 @@ class FileSystem {
   virtual std::unique_ptr<SequentialFile> OpenForReading(const std::wstring& path) const;
   // The same with the content streamed by `write` (false from it, or any stream
   // error, fails the whole write).
-  bool WriteFileAtomic(const std::wstring& path, const std::function<bool(FILE*)>& write) const;
+  virtual bool WriteFileAtomic(const std::wstring& path,
+                               const std::function<bool(FILE*)>& write) const;
 
  private:
   KnownFolders folders_;

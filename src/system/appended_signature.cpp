@@ -74,7 +74,9 @@ Result VerifyAppendedSignature(const SignedFile& file, const TrustAnchors& ancho
   if (!file.Read(offset, length, &der)) return Verdict(kBadDigest);
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
   SignerForm form;
-  if (!ReadSignerForm(p, der.size(), &form)) return Verdict(kBadDigest);
+  if (!ReadSignerForm(p, der.size(), &form) || !IsAcceptedDigest(form.digest)) {
+    return Verdict(kBadDigest);
+  }
   CMS_ContentInfo* cms = d2i_CMS_ContentInfo(nullptr, &p, static_cast<long>(der.size()));
   uint32_t status = kBadDigest;
   if (cms != nullptr && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {

@@ -5,7 +5,7 @@
 // three pad bytes (all zero but id_type) and the big-endian length of the CMS.
 // The signature must cover the content exactly; its signer may be left out of the
 // CMS and is then looked up among the trust anchors' certificates. The wrapper is read
-// as strictly as SignerForm reads it (MD5 refused). Stateless.
+// as strictly as SignerForm reads it (MD5 and SHA-1 refused). Stateless.
 #pragma once
 
 #include "system/signed_file.h"

@@ -4,6 +4,7 @@
 #include <openssl/crypto.h>
 #include <openssl/objects.h>
 #include <openssl/pkcs7.h>
+#include <openssl/x509.h>
 
 #include <cstring>
 #include <string>
@@ -21,6 +22,7 @@ constexpr uint32_t kSecurityDirectory = 4;
 constexpr uint32_t kMaxTableSize = 16 << 20;
 constexpr char kIndirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
 constexpr char kPeImageDataOid[] = "1.3.6.1.4.1.311.2.1.15";
+constexpr char kNestedSignatureOid[] = "1.3.6.1.4.1.311.2.4.1";
 
 uint32_t Le(const std::string& bytes, size_t at, int width) {
   uint32_t value = 0;
@@ -161,6 +163,52 @@ uint32_t VerifySignedData(PKCS7* p7, const SignerForm& form, const SignedFile& f
   return signatureValid ? CheckSigner(p7, form, anchors) : kBadDigest;
 }
 
+uint32_t VerifySignature(const unsigned char* der, size_t length, const SignedFile& file,
+                         const PeLayout& layout, const TrustAnchors& anchors, bool primary);
+
+// A primary signature made with a refused digest may carry further signatures of the
+// same image, nested in its unsigned attributes (dual signing, SHA-1 beside SHA-256);
+// the file is accepted through the first of them that verifies.
+uint32_t VerifyNested(PKCS7* p7, const SignedFile& file, const PeLayout& layout,
+                      const TrustAnchors& anchors) {
+  PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(p7), 0);
+  ASN1_OBJECT* nestedType = OBJ_txt2obj(kNestedSignatureOid, 1);
+  uint32_t status = kBadDigest;
+  for (int i = 0; nestedType != nullptr && i < sk_X509_ATTRIBUTE_num(signer->unauth_attr); ++i) {
+    X509_ATTRIBUTE* attribute = sk_X509_ATTRIBUTE_value(signer->unauth_attr, i);
+    if (OBJ_cmp(X509_ATTRIBUTE_get0_object(attribute), nestedType) != 0) continue;
+    for (int v = 0; v < X509_ATTRIBUTE_count(attribute) && status != kSuccess; ++v) {
+      ASN1_TYPE* value = X509_ATTRIBUTE_get0_type(attribute, v);
+      if (value == nullptr || value->type != V_ASN1_SEQUENCE) continue;
+      const ASN1_STRING* nested = value->value.sequence;
+      status = VerifySignature(ASN1_STRING_get0_data(nested), ASN1_STRING_length(nested), file,
+                               layout, anchors, false);
+    }
+  }
+  ASN1_OBJECT_free(nestedType);
+  return status;
+}
+
+// One ContentInfo DER. Only a primary signature is searched for nested ones.
+uint32_t VerifySignature(const unsigned char* der, size_t length, const SignedFile& file,
+                         const PeLayout& layout, const TrustAnchors& anchors, bool primary) {
+  SignerForm form;
+  if (!ReadSignerForm(der, length, &form)) return kBadDigest;
+  const unsigned char* p = der;
+  PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(length));
+  uint32_t status = kBadDigest;
+  if (p7 != nullptr && p == der + length) {
+    if (IsAcceptedDigest(form.digest)) {
+      status = VerifySignedData(p7, form, file, layout, anchors);
+    } else if (primary && PKCS7_type_is_signed(p7) &&
+               sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(p7)) == 1) {
+      status = VerifyNested(p7, file, layout, anchors);
+    }
+  }
+  PKCS7_free(p7);
+  return status;
+}
+
 }  // namespace
 
 bool ReadPeLayout(const SignedFile& file, PeLayout* layout) {
@@ -200,16 +248,8 @@ Result VerifyAuthenticode(const SignedFile& file, const PeLayout& layout,
   if (layout.tableOffset == 0 && layout.tableSize == 0) return Verdict(kNoSignature);
   std::string der;
   if (uint32_t status = ReadSignatureBlob(file, layout, &der)) return Verdict(status);
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-  SignerForm form;
-  if (!ReadSignerForm(p, der.size(), &form)) return Verdict(kBadDigest);
-  PKCS7* p7 = d2i_PKCS7(nullptr, &p, static_cast<long>(der.size()));
-  uint32_t status = kBadDigest;
-  if (p7 != nullptr && p == reinterpret_cast<const unsigned char*>(der.data()) + der.size()) {
-    status = VerifySignedData(p7, form, file, layout, anchors);
-  }
-  PKCS7_free(p7);
-  return Verdict(status);
+  return Verdict(VerifySignature(reinterpret_cast<const unsigned char*>(der.data()), der.size(),
+                                 file, layout, anchors, true));
 }
 
 }  // namespace trust

@@ -4,7 +4,9 @@
 // directory entry and the certificate table itself; the table must end the file and
 // hold exactly one PKCS#7 SignedData (revision 2.0) whose SpcIndirectDataContent
 // carries that hash, with zero bytes only after the DER; its wrapper is read as
-// strictly as SignerForm reads it (MD5 refused). Stateless functions.
+// strictly as SignerForm reads it (MD5 and SHA-1 refused). A primary signature with a
+// refused digest counts through a nested signature (dual signing) that verifies.
+// Stateless functions.
 #pragma once
 
 #include <cstdint>

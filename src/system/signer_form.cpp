@@ -73,7 +73,7 @@ bool ReadSignedData(const Element& signedData, SignerForm* form) {
   }
   const unsigned char* d = digests.content;
   return Next(&d, digests.end(), V_ASN1_SEQUENCE, &listed) && d == digests.end() &&
-         AlgorithmOf(listed) == form->digest && IsAcceptedDigest(form->digest) &&
+         AlgorithmOf(listed) == form->digest && EVP_get_digestbynid(form->digest) != nullptr &&
          form->signature != NID_undef;
 }
 
@@ -97,7 +97,6 @@ bool ReadSignerForm(const unsigned char* der, size_t length, SignerForm* form) {
 
 bool IsAcceptedDigest(int nid) {
   switch (nid) {
-    case NID_sha1:
     case NID_sha224:
     case NID_sha256:
     case NID_sha384:

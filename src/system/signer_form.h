@@ -18,11 +18,13 @@ struct SignerForm {
 };
 
 // Reads the ContentInfo DER `der`; true when it is a SignedData with one signer whose
-// versions agree with its signer identifier, whose digest algorithm is accepted and
-// the only one listed, and whose algorithm identifiers carry no parameters but NULL.
+// versions agree with its signer identifier, whose digest algorithm is known and the
+// only one listed, and whose algorithm identifiers carry no parameters but NULL.
+// Whether that digest may be trusted is IsAcceptedDigest's answer.
 bool ReadSignerForm(const unsigned char* der, size_t length, SignerForm* form);
 
-// SHA-1 and the SHA-2 family; MD5 and anything unknown are refused.
+// The SHA-2 family. MD5 and SHA-1 are refused (collisions can be made for both), and
+// so is anything unknown.
 bool IsAcceptedDigest(int nid);
 
 // Whether the signature algorithm names the key type of `signer`, and when it names a

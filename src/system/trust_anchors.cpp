@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include "system/signer_form.h"
 #include "system/trust_status.h"
 
 namespace trust {
@@ -46,6 +47,19 @@ bool MaySignCode(X509* signer) {
   bool digitalSignature =
       !(flags & EXFLAG_KUSAGE) || (X509_get_key_usage(signer) & KU_DIGITAL_SIGNATURE);
   return codeSigning && digitalSignature;
+}
+
+// Every certificate below the anchor is signed with an accepted digest; the anchor's
+// own signature vouches for nothing and is not looked at.
+bool ChainDigestsAccepted(STACK_OF(X509) * chain) {
+  for (int i = 0; i + 1 < sk_X509_num(chain); ++i) {
+    int digest = NID_undef;
+    if (X509_get_signature_info(sk_X509_value(chain, i), &digest, nullptr, nullptr, nullptr) != 1 ||
+        !IsAcceptedDigest(digest)) {
+      return false;
+    }
+  }
+  return true;
 }
 
 STACK_OF(X509) * ReadCertificates(const std::string& pemFile) {
@@ -104,8 +118,10 @@ uint32_t TrustAnchors::CheckSigner(X509* signer, STACK_OF(X509) * intermediates)
   X509_STORE_CTX_set_verify_cb(context, SoftFailRevocation);
   bool chained = X509_verify_cert(context) == 1;
   int error = X509_STORE_CTX_get_error(context);
+  bool strongChain = chained && ChainDigestsAccepted(X509_STORE_CTX_get0_chain(context));
   X509_STORE_CTX_free(context);
   if (!chained) return StatusOfChainError(error);
+  if (!strongChain) return kCertSignature;
   return MaySignCode(signer) ? kSuccess : kWrongUsage;
 }
 

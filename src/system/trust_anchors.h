@@ -29,9 +29,10 @@ class TrustAnchors {
   STACK_OF(X509) * certificates() const { return certificates_; }
 
   // The signer chains to an anchor (with `intermediates` as helpers) at the current
-  // time, is not revoked by a CRL we hold (no CRL is not an error), and may sign code
-  // (extended key usage codeSigning; digitalSignature when key usage is present).
-  // kSuccess or the failing status.
+  // time, through certificates signed with accepted digests (kCertSignature for MD5 or
+  // SHA-1 below the anchor), is not revoked by a CRL we hold (no CRL is not an error),
+  // and may sign code (extended key usage codeSigning; digitalSignature when key usage
+  // is present). kSuccess or the failing status.
   uint32_t CheckSigner(X509* signer, STACK_OF(X509) * intermediates) const;
 
  private:

@@ -14,8 +14,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -23,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "build_settings.h"
 #include "platform/instance_name.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
@@ -109,7 +112,7 @@ std::vector<std::string> VisibleWindows(const std::string& title = kTitle) {
   return ids;
 }
 
-bool WaitFor(const std::function<bool()>& condition, int seconds = 15) {
+bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
   for (int i = 0; i < seconds * 20; ++i) {
     if (condition()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -157,10 +160,10 @@ class VendorSim {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::string out = root + "/vendor-sim.log";
+    log_ = root + "/vendor-sim.log";
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(),
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
@@ -172,9 +175,21 @@ class VendorSim {
     waitpid(pid_, nullptr, 0);
   }
   bool started() const { return pid_ > 0; }
+  // False once the stand-in has ended (it could not bind its ports, say).
+  bool Running() {
+    if (pid_ <= 0) return false;
+    if (waitpid(pid_, nullptr, WNOHANG) != pid_) return true;
+    pid_ = -1;
+    return false;
+  }
+  std::string Log() const {
+    std::ifstream in(log_);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
 
  private:
   pid_t pid_ = -1;
+  std::string log_;
 };
 
 class InstallerProcess : public testing::Test {
@@ -382,22 +397,56 @@ struct EndCase {
   int exitCode;
 };
 
+void PrintTo(const EndCase& end, std::ostream* out) { *out << end.name; }
+
 class EndDuringADownload : public InstallerProcess, public testing::WithParamInterface<EndCase> {};
 
-// The installer's download is held by the stand-in (every answer waits 10 s); the
-// end comes at once with its status, the window goes, and the next start finds
-// nothing in its way.
-TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
+// The bytes of the download that the saved plans of `root` count as written.
+int64_t SavedProgress(const std::string& root) {
+  int64_t progress = 0;
+  for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+    if (e.path().extension() != ".xml") continue;
+    std::string plan = testing_support::ReadFileBytes(e.path().string());
+    if (plan.find("<TaskInfo>") == std::string::npos) continue;
+    static const std::string kTag = "<DownloadedPos>";
+    for (size_t at = plan.find(kTag); at != std::string::npos; at = plan.find(kTag, at + 1)) {
+      progress += std::atoll(plan.c_str() + at + kTag.size());
+    }
+  }
+  return progress;
+}
+
+// The first byte that the first range request in `log` asks for; -1 before there is one.
+int64_t FirstRangeStart(const std::string& log) {
+  static const std::string kLine = " Request Range: (";
+  size_t at = log.find(kLine);
+  size_t range = at == std::string::npos ? at : log.find(") ", at);
+  if (range == std::string::npos || log.find('\n', range) == std::string::npos) return -1;
+  return std::atoll(log.c_str() + range + 2);
+}
+
+// The installer's download is slowed by the stand-in (32 KiB a second); once a plan
+// with progress is saved, the end comes with its status, the window goes, and the
+// next start finds nothing in its way and resumes the download past what was saved
+// before the end.
+TEST_P(EndDuringADownload, EndsTheProcessWithItsStatusAndTheNextStartResumes) {
+  if (std::string(settings::kUpdateHost) != "127.0.0.1:47801") {
+    GTEST_SKIP() << "this build's hosts are not the local stand-in (the local preset's)";
+  }
   if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
   for (int port : {47801, 47802, 47811}) {
     if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
   }
   VendorSim sim(root_.path());
   ASSERT_TRUE(sim.started());
-  ASSERT_TRUE(WaitFor([] { return PortAnswers(47801) && PortAnswers(47811); }));
+  // The stand-in makes its CA before it listens, which takes long on a busy machine;
+  // waiting ends early only when it has ended.
+  ASSERT_TRUE(
+      WaitFor([&] { return !sim.Running() || (PortAnswers(47801) && PortAnswers(47811)); }, 120));
+  ASSERT_TRUE(sim.Running()) << "the stand-in ended: " << sim.Log();
   ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
                                          "http://127.0.0.1:47801/__sim/fault?path=/downloads/extra/"
-                                         "screenrecorder_velmora.exe&kind=slow&delay=10000"}),
+                                         "screenrecorder_velmora.exe&kind=rate&bytes=32768"}),
             0);
 
   Installer installer(root_.path(), "");
@@ -406,9 +455,8 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
   ASSERT_EQ(testing_support::RunProgram(
                 {"xdotool", "mousemove", "--window", window, "325", "246", "click", "1"}),
             0);
-  ASSERT_TRUE(WaitFor([&] {
-    return InstallerLog().find(" Speed-Test Totally Take ") != std::string::npos;
-  })) << "the download began";
+  ASSERT_TRUE(WaitFor([&] { return SavedProgress(root_.path()) > 0; }))
+      << "a plan with progress was saved";
 
   if (GetParam().signal != 0) {
     installer.Signal(GetParam().signal);
@@ -424,8 +472,29 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatus) {
   EXPECT_NE(log.find(" Install attempt cancelled"), std::string::npos)
       << "the worker ended before the process";
 
+  int64_t saved = SavedProgress(root_.path());
+  EXPECT_GT(saved, 0);
+
+  std::vector<std::string> earlierLogs = LogFiles();
   Installer again(root_.path(), "");
-  EXPECT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "nothing stale blocks it";
+  ASSERT_EQ(testing_support::RunProgram({"xdotool", "mousemove", "--window",
+                                         VisibleWindows().front(), "325", "246", "click", "1"}),
+            0);
+  auto againLog = [&] {
+    for (const std::string& file : LogFiles()) {
+      bool earlier = std::find(earlierLogs.begin(), earlierLogs.end(), file) != earlierLogs.end();
+      if (!earlier && file.find("_Setup_") == std::string::npos) {
+        return testing_support::ReadFileBytes(file);
+      }
+    }
+    return std::string();
+  };
+  ASSERT_TRUE(WaitFor([&] { return FirstRangeStart(againLog()) >= 0; }))
+      << "the next start's download:\n"
+      << againLog();
+  EXPECT_GE(FirstRangeStart(againLog()), saved)
+      << "the next start asks only for what the saved plan lacks";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EndDuringADownload,

@@ -9,8 +9,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <thread>
 
+#include "engine/downloader.h"
 #include "engine_test_support.h"
 #include "support/test_env.h"
 
@@ -26,8 +29,10 @@ using testing_support::ReadFileBytes;
 
 class Child {
  public:
-  // Starts dlfetch with `args`, its standard output going to `outFile`.
-  Child(const std::vector<std::string>& args, const std::string& outFile) {
+  // Starts dlfetch with `args`, its standard output going to `outFile` and, when
+  // given, its standard error to `errFile`.
+  Child(const std::vector<std::string>& args, const std::string& outFile,
+        const std::string& errFile = "") {
     // dlfetch is built into the same bin/ folder as this test.
     std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string exe = self.substr(0, self.rfind('/')) + "/dlfetch";
@@ -39,6 +44,10 @@ class Child {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
+    if (!errFile.empty()) {
+      posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0600);
+    }
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
@@ -182,6 +191,118 @@ TEST_F(DlfetchTest, StopSignalCutsAWaitingSizeRequestShort) {
   EXPECT_EQ(1, server_->CountRequests("HEAD", "/f.bin"));
   EXPECT_FALSE(std::filesystem::exists(Path("f.bin")));
 }
+
+// A file already at PATH, and what the server then does. A file of the user's (no
+// resume file beside it) is refused before any request and stays as it was; a
+// download of dlfetch's own continues; --allow-overwrite hands the file to the
+// engine's leftover rule, which may replace or remove it.
+enum class Existing { kUsersFile, kOwnDownload, kUsersFileOverwriteAllowed };
+enum class Server { kStall, kCloseHalfway, kNotFound };
+enum class Outcome { kUntouched, kComplete, kGone };
+
+struct ExistingFileCase {
+  Existing existing;
+  Server server;
+  int exitCode;  // 143: stopped by SIGTERM once a transfer waited
+  Outcome outcome;
+};
+
+std::ostream& operator<<(std::ostream& out, const ExistingFileCase& c) {
+  return out << "existing " << static_cast<int>(c.existing) << ", server "
+             << static_cast<int>(c.server);
+}
+
+class DlfetchExistingFileTest : public DlfetchTest,
+                                public ::testing::WithParamInterface<ExistingFileCase> {
+ protected:
+  static Behaviour ServerBehaviour(Server server) {
+    Behaviour b;
+    if (server == Server::kStall) b.stallAfterBytes = 0;
+    if (server == Server::kCloseHalfway) b.closeAfterBytes = MiB / 2;
+    if (server == Server::kNotFound) b.errorStatus = 404;
+    return b;
+  }
+
+  // A download of `content` to `path` stopped part-way, as dlfetch leaves it.
+  void MakeOwnDownload(const std::string& content, const std::string& path) {
+    Behaviour stalling;
+    stalling.stallAfterBytes = 300000;
+    server_->AddFile("/earlier.bin", content, stalling);
+    RecordingTracker tracker;
+    std::atomic<bool> cancelled{false};
+    EngineContext context{platform::Env::Default(), tracker, TestCurlSettings()};
+    context.curl.cancelled = &cancelled;  // ends the stalled transfers at once
+    CDownloader d(context, server_->Url("/earlier.bin"), path, path + ".xml", 10);
+    ASSERT_EQ(errSuccess, d.downloadInit(""));
+    d.start();
+    for (int i = 0; i < 2000 && d.downloadInfo().downloaded < 3 * 300000; ++i) d.waitForChange(5);
+    cancelled = true;
+    d.stop();
+    d.wait();
+    ASSERT_EQ(3 * 300000 + 3, d.downloadInfo().downloaded);
+  }
+};
+
+TEST_P(DlfetchExistingFileTest, AUsersFileSurvivesWithoutTheOption) {
+  const ExistingFileCase& c = GetParam();
+  const std::string content = TestServer::RandomBytes(3 * MiB + 5, 33);
+  const std::string target = Path("setup.exe");
+  if (c.existing == Existing::kOwnDownload) {
+    MakeOwnDownload(content, target);
+  } else {
+    std::ofstream(target, std::ios::binary) << "notes the user keeps here\n";
+  }
+  const std::string before = ReadFileBytes(target);
+  server_->AddFile("/setup.exe", content, ServerBehaviour(c.server));
+  server_->ClearRequests();
+  std::vector<std::string> args = {server_->Url("/setup.exe"), target};
+  if (c.existing == Existing::kUsersFileOverwriteAllowed)
+    args.insert(args.begin(), "--allow-overwrite");
+  Child child(args, Path("out.txt"), Path("err.txt"));
+  ASSERT_TRUE(child.started());
+  if (c.exitCode == 143) {
+    for (int waited = 0; waited < 2000 && server_->CountRequests("GET", "/setup.exe") == 0;
+         ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    child.Signal(SIGTERM);
+  }
+  EXPECT_EQ(c.exitCode, child.Wait(60));
+  if (c.existing == Existing::kUsersFile) {
+    EXPECT_TRUE(server_->Requests().empty());
+    EXPECT_NE(std::string::npos, ReadFileBytes(Path("err.txt")).find("--allow-overwrite"));
+  }
+  if (c.existing == Existing::kOwnDownload) {
+    EXPECT_TRUE(std::filesystem::exists(target + ".xml"));
+  }
+  switch (c.outcome) {
+    case Outcome::kUntouched:
+      EXPECT_TRUE(ReadFileBytes(target) == before);
+      break;
+    case Outcome::kComplete:
+      EXPECT_TRUE(ReadFileBytes(target) == content);
+      break;
+    case Outcome::kGone:
+      EXPECT_FALSE(std::filesystem::exists(target));
+      break;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DlfetchExistingFileTest,
+    ::testing::Values(
+        ExistingFileCase{Existing::kUsersFile, Server::kStall, 2, Outcome::kUntouched},
+        ExistingFileCase{Existing::kUsersFile, Server::kCloseHalfway, 2, Outcome::kUntouched},
+        ExistingFileCase{Existing::kUsersFile, Server::kNotFound, 2, Outcome::kUntouched},
+        ExistingFileCase{Existing::kOwnDownload, Server::kStall, 143, Outcome::kUntouched},
+        ExistingFileCase{Existing::kOwnDownload, Server::kCloseHalfway, 0, Outcome::kComplete},
+        ExistingFileCase{Existing::kOwnDownload, Server::kNotFound, 1, Outcome::kUntouched},
+        ExistingFileCase{Existing::kUsersFileOverwriteAllowed, Server::kStall, 143, Outcome::kGone},
+        ExistingFileCase{Existing::kUsersFileOverwriteAllowed, Server::kCloseHalfway, 0,
+                         Outcome::kComplete},
+        ExistingFileCase{Existing::kUsersFileOverwriteAllowed, Server::kNotFound, 1,
+                         Outcome::kUntouched}));
 
 TEST(DlfetchTls, TrustsTheAuthorityItIsGiven) {
   testing_support::TempDir dir;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -244,6 +245,84 @@ TEST(DownloaderRest, ControllerWakesRarelyWhileItsWorkersWait) {
   d.wait();
   EXPECT_GE(wakes, 10) << "the controller's wait is bounded";
   EXPECT_LE(wakes, 100) << "the controller rests while nothing happens";
+}
+
+// How many bytes of the file at `path` were written, for content without zero bytes
+// (a byte not yet written reads as zero).
+int64_t WrittenBytes(const std::string& path) {
+  std::string bytes = ReadFileBytes(path);
+  return static_cast<int64_t>(bytes.size()) - std::count(bytes.begin(), bytes.end(), '\0');
+}
+
+// Bytes the resume file at `path` counts as downloaded.
+int64_t SavedBytes(const EngineContext& context, const std::string& path) {
+  CDownloadTaskManager saved(context, "", "", path);
+  saved.loadTaskFile();
+  int64_t sum = 0;
+  for (const DownloadTask* t : saved.downloadTasks()) sum += t->DownloadedPos - t->StartPos;
+  return sum;
+}
+
+// Between the 10 % steps the plan is saved once a second has passed with more bytes
+// finished, so a kill loses only what arrived since. Ticks move only when told; the
+// bytes arrive in real time, far too slowly to reach the 10 % step.
+TEST(DownloaderSaves, ASecondWithProgressSavesThePlan) {
+  LoopbackServer server(false);
+  std::string content = TestServer::RandomBytes(12 * MiB, 41);
+  std::replace(content.begin(), content.end(), '\0', 'z');
+  Behaviour slow;
+  slow.bytesPerSecond = 256 * 1024;
+  server->AddFile("/f.bin", content, slow);
+  testing_support::TempDir dir;
+  const std::string target = dir.path() + "/f.bin";
+  const std::string plan = target + ".xml";
+  auto clock = std::make_unique<StillClock>();
+  StillClock* ticks = clock.get();
+  auto env = EnvWithClock(std::move(clock));
+  RecordingTracker tracker;
+  std::atomic<bool> cancelled{false};
+  EngineContext context{*env, tracker, TestCurlSettings()};
+  context.curl.cancelled = &cancelled;  // ends the slow transfer at the end
+  CDownloader d(context, server->Url("/f.bin"), target, plan, 1);
+  ASSERT_EQ(errSuccess, d.downloadInit(""));
+  d.start();
+  // Waits until the target holds more than `bytes`; how many it then holds.
+  auto writtenBeyond = [&](int64_t bytes) {
+    int64_t written = 0;
+    for (int i = 0; i < 2000 && (written = WrittenBytes(target)) <= bytes; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return written;
+  };
+  // Waits until the resume file counts more than `bytes`; what it then counts.
+  auto savedBeyond = [&](int64_t bytes) {
+    int64_t saved = 0;
+    for (int i = 0; i < 2000 && (saved = SavedBytes(context, plan)) <= bytes; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return saved;
+  };
+
+  int64_t before = writtenBeyond(32 * 1024);
+  EXPECT_EQ(0, SavedBytes(context, plan)) << "no save while the clock stands";
+  ticks->ticks += 1;  // the first progress: a 10 % step save
+  int64_t first = savedBeyond(0);
+  EXPECT_GE(first, before);
+
+  writtenBeyond(first + 32 * 1024);
+  ticks->ticks += 500;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(first, SavedBytes(context, plan)) << "half a second is not yet due";
+
+  int64_t atTheSecond = writtenBeyond(first);
+  ticks->ticks += 500;  // a second since the first save
+  int64_t timed = savedBeyond(first);
+  EXPECT_GE(timed, atTheSecond) << "the save counts every byte written before it was due";
+  EXPECT_LT(timed, static_cast<int64_t>(content.size()) / 10);
+
+  cancelled = true;
+  d.stop();
+  d.wait();
 }
 
 }  // namespace

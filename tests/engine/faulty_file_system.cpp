@@ -55,6 +55,7 @@ class FailingReadFile : public platform::SequentialFile {
 std::unique_ptr<platform::PositionedFile> FaultyFileSystem::OpenForUpdate(const std::wstring& path,
                                                                           bool* created,
                                                                           int* error) const {
+  if (beforeOpenForUpdate) beforeOpenForUpdate(path);
   auto real = platform::FileSystem::OpenForUpdate(path, created, error);
   if (!real) return nullptr;
   return std::make_unique<FaultyPositionedFile>(std::move(real), *this, path);
@@ -65,6 +66,13 @@ std::unique_ptr<platform::SequentialFile> FaultyFileSystem::OpenForReading(
   auto real = platform::FileSystem::OpenForReading(path);
   if (!real || !failReads) return real;
   return std::make_unique<FailingReadFile>(std::move(real));
+}
+
+bool FaultyFileSystem::WriteFileAtomic(const std::wstring& path,
+                                       const std::function<bool(FILE*)>& write) const {
+  bool written = platform::FileSystem::WriteFileAtomic(path, write);
+  if (written && afterAtomicWrite) afterAtomicWrite(path);
+  return written;
 }
 
 void FaultyFileSystem::RecordSync(const std::wstring& path) const {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -26,10 +27,18 @@ class FaultyFileSystem : public platform::FileSystem {
   int64_t capacity = std::numeric_limits<int64_t>::max();
   // Reads fail (-1) after the first block.
   bool failReads = false;
+  // Called with the path of every file about to be opened for update.
+  std::function<void(const std::wstring& path)> beforeOpenForUpdate;
+  // Called with the path of every file just replaced by an atomic write, on the
+  // writing thread.
+  std::function<void(const std::wstring& path)> afterAtomicWrite;
 
   std::unique_ptr<platform::PositionedFile> OpenForUpdate(const std::wstring& path, bool* created,
                                                           int* error) const override;
   std::unique_ptr<platform::SequentialFile> OpenForReading(const std::wstring& path) const override;
+  using platform::FileSystem::WriteFileAtomic;
+  bool WriteFileAtomic(const std::wstring& path,
+                       const std::function<bool(FILE*)>& write) const override;
 
   // The target's bytes as they stood at its last SyncData (empty before the first).
   std::string Durable() const;

@@ -9,6 +9,7 @@
 #include <limits>
 #include <set>
 #include <thread>
+#include <vector>
 
 #include "engine/download_impl.h"
 #include "engine_test_support.h"
@@ -94,14 +95,34 @@ TEST_P(IntegrityTest, AFullDiskFailsBeforeAnyRangeIsAsked) {
   EXPECT_EQ(facade_.lastFailure(), DownloadFailure::kNone) << "each download says its own";
 }
 
-// What the plan counts as finished must be on the disk when the plan is saved: the
-// bytes as of the last flush (what a power loss leaves) hold every finished task.
+// What the plan counts as finished must be on the disk when the plan is saved: at
+// every save, the bytes as of the last flush (what a power loss leaves) hold every
+// byte the saved plan counts.
 TEST_P(IntegrityTest, SavedPlansCountOnlyFlushedBytes) {
   std::string content = TestServer::RandomBytes(3 * MiB + 5, 2);
-  server_->AddFile("/f.bin", content);
+  Behaviour slow;
+  slow.bytesPerSecond = 2 * MiB;  // a few saves per task
+  server_->AddFile("/f.bin", content, slow);
+  int saves = 0;
+  int countedButNotDurable = 0;
+  files_->afterAtomicWrite = [&](const std::wstring& path) {
+    CDownloadTaskManager saved(context_, "", "", platform::ToAnsi(path));
+    saved.loadTaskFile();
+    std::string durable = files_->Durable();
+    for (const DownloadTask* t : saved.downloadTasks()) {
+      int64_t counted = t->DownloadedPos - t->StartPos;
+      if (counted > 0 && (static_cast<int64_t>(durable.size()) < t->StartPos + counted ||
+                          durable.compare(t->StartPos, counted, content, t->StartPos, counted))) {
+        countedButNotDurable++;
+      }
+    }
+    saves++;
+  };
   ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  files_->afterAtomicWrite = nullptr;
   EXPECT_TRUE(files_->Durable() == content);
-  EXPECT_GE(files_->Syncs(), 2);
+  EXPECT_GE(saves, 4);
+  EXPECT_EQ(0, countedButNotDurable);
 }
 
 TEST_P(IntegrityTest, TheTargetHasItsFullSizeFromTheStart) {
@@ -118,6 +139,18 @@ TEST_P(IntegrityTest, TheTargetHasItsFullSizeFromTheStart) {
   for (const auto& r : server_->Requests()) {
     EXPECT_TRUE(r.range.empty() || r.range.find("=0-") == std::string::npos) << r.range;
   }
+}
+
+// A kill at any moment leaves a target the engine made with its plan beside it (a
+// target without one is not the engine's to continue).
+TEST_P(IntegrityTest, ThePlanIsSavedBeforeTheTargetIsMade) {
+  server_->AddFile("/f.bin", TestServer::RandomBytes(2 * MiB, 10));
+  std::vector<bool> planBeside;
+  files_->beforeOpenForUpdate = [&](const std::wstring& path) {
+    planBeside.push_back(files_->Exists(path + L".xml"));
+  };
+  ASSERT_EQ(1, Download(server_->Url("/f.bin")));
+  EXPECT_EQ(std::vector<bool>{true}, planBeside);
 }
 
 TEST_P(IntegrityTest, AChangedRemoteFileIsFetchedAnew) {

@@ -33,10 +33,11 @@ bool AddExtension(X509* cert, X509V3_CTX* context, int nid, const char* value) {
   return added;
 }
 
-// A certificate for a fresh key (P-256, or RSA when `rsa`); self-signed when `issuer` is null.
+// A certificate for a fresh key (P-256, or RSA when `rsa`), signed with `digest`;
+// self-signed when `issuer` is null, a CA's when `extendedUsage` is null.
 bool Issue(const char* commonName, const Issued* issuer, const char* extendedUsage,
-           long notBeforeSeconds, long notAfterSeconds, long serial, Issued* out,
-           bool rsa = false) {
+           long notBeforeSeconds, long notAfterSeconds, long serial, Issued* out, bool rsa = false,
+           const EVP_MD* digest = EVP_sha256()) {
   out->key = rsa ? EVP_RSA_gen(2048) : EVP_EC_gen("P-256");
   out->cert = X509_new();
   if (out->key == nullptr || out->cert == nullptr) return false;
@@ -54,7 +55,7 @@ bool Issue(const char* commonName, const Issued* issuer, const char* extendedUsa
   X509V3_set_ctx(&context, issuer ? issuer->cert : cert, cert, nullptr, nullptr, 0);
   bool ok = AddExtension(cert, &context, NID_subject_key_identifier, "hash") &&
             AddExtension(cert, &context, NID_authority_key_identifier, "keyid:always");
-  if (issuer == nullptr) {
+  if (extendedUsage == nullptr) {
     ok = ok && AddExtension(cert, &context, NID_basic_constraints, "critical,CA:TRUE") &&
          AddExtension(cert, &context, NID_key_usage, "critical,keyCertSign,cRLSign");
   } else {
@@ -62,7 +63,7 @@ bool Issue(const char* commonName, const Issued* issuer, const char* extendedUsa
          AddExtension(cert, &context, NID_key_usage, "critical,digitalSignature") &&
          AddExtension(cert, &context, NID_ext_key_usage, extendedUsage);
   }
-  return ok && X509_sign(cert, issuer ? issuer->key : out->key, EVP_sha256()) > 0;
+  return ok && X509_sign(cert, issuer ? issuer->key : out->key, digest) > 0;
 }
 
 bool WritePem(const std::string& path, const Issued& issued, bool withKey) {
@@ -89,6 +90,12 @@ const char* NameOf(SigningFixture::Signer signer) {
       return "untrusted";
     case SigningFixture::Signer::kRsa:
       return "rsa";
+    case SigningFixture::Signer::kSha1Certified:
+      return "sha1-certified";
+    case SigningFixture::Signer::kMd5Certified:
+      return "md5-certified";
+    case SigningFixture::Signer::kUnderSha1Root:
+      return "under-sha1-root";
   }
   return "";
 }
@@ -106,7 +113,9 @@ std::string Quote(const std::string& argument) {
 SigningFixture::SigningFixture(const std::string& folder, long lifetimeDays)
     : folder_(folder), caFile_(folder + "/ca.pem") {
   const long until = lifetimeDays * kDay;
-  Issued root, otherRoot, good, wrongUsage, expired, untrusted, rsa;
+  Issued root, otherRoot, good, wrongUsage, expired, untrusted, rsa, rsaCa, sha1Certified,
+      md5Certified, sha1Root, underSha1Root;
+  const std::string sha1RootFile = folder + "/sha1-root.pem";
   ok_ = Issue("Velmora Test Root", nullptr, nullptr, -kDay, until, 1, &root) &&
         Issue("Other Test Root", nullptr, nullptr, -kDay, until, 2, &otherRoot) &&
         Issue("Velmora Code Signing", &root, "codeSigning", -kDay, until, 10, &good) &&
@@ -114,15 +123,40 @@ SigningFixture::SigningFixture(const std::string& folder, long lifetimeDays)
         Issue("Velmora Old Signing", &root, "codeSigning", -3 * kDay, -kDay, 12, &expired) &&
         Issue("Stranger Signing", &otherRoot, "codeSigning", -kDay, until, 13, &untrusted) &&
         Issue("Velmora RSA Signing", &root, "codeSigning", -kDay, until, 14, &rsa, true) &&
+        // P-256 keys cannot sign with MD5: an RSA intermediate issues that one.
+        Issue("Velmora RSA Intermediate", &root, nullptr, -kDay, until, 15, &rsaCa, true) &&
+        Issue("Velmora SHA-1 Certified", &root, "codeSigning", -kDay, until, 16, &sha1Certified,
+              false, EVP_sha1()) &&
+        Issue("Velmora MD5 Certified", &rsaCa, "codeSigning", -kDay, until, 17, &md5Certified,
+              false, EVP_md5()) &&
+        Issue("Velmora SHA-1 Root", nullptr, nullptr, -kDay, until, 3, &sha1Root, false,
+              EVP_sha1()) &&
+        Issue("Velmora Signing Under SHA-1 Root", &sha1Root, "codeSigning", -kDay, until, 18,
+              &underSha1Root) &&
         WritePem(caFile_, root, false) && WritePem(CertificateFile(Signer::kGood), good, true) &&
         WritePem(CertificateFile(Signer::kWrongUsage), wrongUsage, true) &&
         WritePem(CertificateFile(Signer::kExpired), expired, true) &&
         WritePem(CertificateFile(Signer::kUntrusted), untrusted, true) &&
-        WritePem(CertificateFile(Signer::kRsa), rsa, true);
+        WritePem(CertificateFile(Signer::kRsa), rsa, true) &&
+        WritePem(CertificateFile(Signer::kSha1Certified), sha1Certified, true) &&
+        WritePem(CertificateFile(Signer::kMd5Certified), md5Certified, true) &&
+        WritePem(IntermediatesFile(Signer::kMd5Certified), rsaCa, false) &&
+        WritePem(CertificateFile(Signer::kUnderSha1Root), underSha1Root, true) &&
+        WritePem(sha1RootFile, sha1Root, false) &&
+        WriteFile(caFile_, ReadFile(caFile_) + ReadFile(sha1RootFile));
 }
 
 std::string SigningFixture::CertificateFile(Signer signer) const {
   return folder_ + "/" + NameOf(signer) + ".pem";
+}
+
+std::string SigningFixture::IntermediatesFile(Signer signer) const {
+  return folder_ + "/" + NameOf(signer) + "-chain.pem";
+}
+
+std::string SigningFixture::IntermediatesOption(Signer signer, const std::string& option) const {
+  std::string chain = IntermediatesFile(signer);
+  return std::ifstream(chain).good() ? " " + option + " " + Quote(chain) : "";
 }
 
 std::string SigningFixture::TinyPe(bool pe32Plus) {
@@ -209,7 +243,17 @@ bool SigningFixture::SignPe(const std::string& in, const std::string& out, Signe
   std::string cert = CertificateFile(signer);
   std::string key = cert.substr(0, cert.size() - 4) + ".key";
   std::remove(out.c_str());
-  return Run("osslsigncode", "sign -certs " + Quote(cert) + " -key " + Quote(key) + " -h " +
+  return Run("osslsigncode", "sign -certs " + Quote(cert) + IntermediatesOption(signer, "-ac") +
+                                 " -key " + Quote(key) + " -h " + digest + " -in " + Quote(in) +
+                                 " -out " + Quote(out)) == 0;
+}
+
+bool SigningFixture::NestPe(const std::string& in, const std::string& out, Signer signer,
+                            const std::string& digest) const {
+  std::string cert = CertificateFile(signer);
+  std::string key = cert.substr(0, cert.size() - 4) + ".key";
+  std::remove(out.c_str());
+  return Run("osslsigncode", "sign -nest -certs " + Quote(cert) + " -key " + Quote(key) + " -h " +
                                  digest + " -in " + Quote(in) + " -out " + Quote(out)) == 0;
 }
 
@@ -220,7 +264,8 @@ bool SigningFixture::SignAppended(const std::string& in, const std::string& out,
   std::string signature = out + ".p7s";
   if (Run("openssl", "cms -sign -binary -noattr -md " + digest + " -signer " + Quote(cert) +
                          " -inkey " + Quote(key) + " -in " + Quote(in) + " -outform DER -out " +
-                         Quote(signature) + (withCertificate ? "" : " -nocerts")) != 0) {
+                         Quote(signature) + (withCertificate ? "" : " -nocerts") +
+                         IntermediatesOption(signer, "-certfile")) != 0) {
     return false;
   }
   std::string der = ReadFile(signature);

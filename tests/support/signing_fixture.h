@@ -5,9 +5,13 @@
 // Signer a certificate and key ("<name>.pem", "<name>.key"): kGood (codeSigning),
 // kWrongUsage (serverAuth only), kExpired (codeSigning, validity ended yesterday),
 // kUntrusted (codeSigning, issued by a second root that is not in ca.pem), kRsa
-// (codeSigning, an RSA key). Other keys are P-256. PE files are signed with osslsigncode, other
-// files with "openssl cms" in the module-signing layout; both tools run as real processes. Not
-// thread-safe.
+// (codeSigning, an RSA key), kSha1Certified (codeSigning, the root signed it with
+// SHA-1), kMd5Certified (codeSigning, signed with MD5 by an RSA intermediate of the
+// root, which "<name>-chain.pem" holds and signatures carry), kUnderSha1Root
+// (codeSigning, issued by a second root in ca.pem that signed itself with SHA-1).
+// Other keys are P-256. PE
+// files are signed with osslsigncode, other files with "openssl cms" in the
+// module-signing layout; both tools run as real processes. Not thread-safe.
 #pragma once
 
 #include <string>
@@ -16,7 +20,16 @@ namespace testing_support {
 
 class SigningFixture {
  public:
-  enum class Signer { kGood, kWrongUsage, kExpired, kUntrusted, kRsa };
+  enum class Signer {
+    kGood,
+    kWrongUsage,
+    kExpired,
+    kUntrusted,
+    kRsa,
+    kSha1Certified,
+    kMd5Certified,
+    kUnderSha1Root
+  };
 
   // Certificates other than kExpired are valid for `lifetimeDays` from yesterday.
   explicit SigningFixture(const std::string& folder, long lifetimeDays = 30);
@@ -38,6 +51,9 @@ class SigningFixture {
   // as the tool names it); false when the tool failed.
   bool SignPe(const std::string& in, const std::string& out, Signer signer,
               const std::string& digest = "sha256") const;
+  // Adds to the signed PE file `in` a signature nested in its first one, into `out`.
+  bool NestPe(const std::string& in, const std::string& out, Signer signer,
+              const std::string& digest = "sha256") const;
   // Appends a detached CMS signature of `in` in the module-signing layout, into `out`;
   // `withCertificate` false leaves the signer's certificate out of the CMS.
   bool SignAppended(const std::string& in, const std::string& out, Signer signer,
@@ -47,6 +63,11 @@ class SigningFixture {
   static int Run(const std::string& program, const std::string& arguments);
 
  private:
+  std::string IntermediatesFile(Signer signer) const;
+  // `option` naming the signer's intermediates file for a signing tool; empty when it
+  // has none.
+  std::string IntermediatesOption(Signer signer, const std::string& option) const;
+
   std::string folder_;
   std::string caFile_;
   bool ok_ = false;

@@ -43,6 +43,10 @@ TEST_F(SigcheckTest, ExitCodeFollowsTheVerdict) {
       << out;
   EXPECT_EQ(Sigcheck(ca + "'" + plain + "'", &out), 1);
   EXPECT_NE(out.find("is not signed."), std::string::npos) << out;
+  std::string sha1Pe = dir_.path() + "/sha1.exe";
+  ASSERT_TRUE(fixture_.SignPe(plain, sha1Pe, SigningFixture::Signer::kGood, "sha1"));
+  EXPECT_EQ(Sigcheck(ca + "'" + sha1Pe + "'", &out), 1);
+  EXPECT_NE(out.find("Error is: 0x80096010."), std::string::npos) << out;
   // Without --ca the test root is not trusted.
   EXPECT_EQ(Sigcheck("'" + signedPe + "'", &out), 1);
   EXPECT_NE(out.find("Error is: 0x800b0109."), std::string::npos) << out;

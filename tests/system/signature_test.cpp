@@ -8,6 +8,7 @@
 #include <future>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/paths.h"
 #include "support/signing_fixture.h"
@@ -241,15 +242,101 @@ TEST_F(SignatureTest, DigestAlgorithms) {
     Signer signer;
     uint32_t status;
   } cases[] = {
-      {"sha1", Signer::kGood, trust::kSuccess},   {"sha384", Signer::kGood, trust::kSuccess},
-      {"sha512", Signer::kGood, trust::kSuccess}, {"sha256", Signer::kRsa, trust::kSuccess},
-      {"md5", Signer::kRsa, trust::kBadDigest},
+      {"sha384", Signer::kGood, trust::kSuccess}, {"sha512", Signer::kGood, trust::kSuccess},
+      {"sha256", Signer::kRsa, trust::kSuccess},  {"sha1", Signer::kGood, trust::kBadDigest},
+      {"sha1", Signer::kRsa, trust::kBadDigest},  {"md5", Signer::kRsa, trust::kBadDigest},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(VerifyBytes("digest.exe", SignedPe(false, c.signer, c.digest)).status, c.status)
         << "PE " << c.digest;
     EXPECT_EQ(VerifyBytes("digest.bin", SignedElf(c.signer, true, c.digest)).status, c.status)
         << "appended " << c.digest;
+  }
+}
+
+// How the certificates between the signer and the anchor were signed; the anchor's
+// own signature does not count.
+TEST_F(SignatureTest, CertificateDigests) {
+  const struct {
+    const char* name;
+    Signer signer;
+    uint32_t status;
+  } cases[] = {
+      {"signer certified with SHA-1", Signer::kSha1Certified, trust::kCertSignature},
+      {"signer certified with MD5", Signer::kMd5Certified, trust::kCertSignature},
+      {"root signed itself with SHA-1", Signer::kUnderSha1Root, trust::kSuccess},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(VerifyBytes("chain.exe", SignedPe(false, c.signer)).status, c.status)
+        << "PE " << c.name;
+    EXPECT_EQ(VerifyBytes("chain.bin", SignedElf(c.signer)).status, c.status)
+        << "appended " << c.name;
+  }
+}
+
+// A primary signature with a refused digest and signatures nested in it (dual signing):
+// the file stands or falls with a nested signature of an accepted digest.
+TEST_F(SignatureTest, NestedSignatures) {
+  struct Signing {
+    Signer signer;
+    const char* digest;
+  };
+  const struct {
+    const char* name;
+    Signing primary;
+    std::vector<Signing> nested;
+    Mutation mutate;
+    uint32_t status;
+  } cases[] = {
+      {"sha1 with sha256 nested",
+       {Signer::kGood, "sha1"},
+       {{Signer::kGood, "sha256"}},
+       nullptr,
+       trust::kSuccess},
+      {"md5 with sha256 nested",
+       {Signer::kRsa, "md5"},
+       {{Signer::kGood, "sha256"}},
+       nullptr,
+       trust::kSuccess},
+      {"sha1 alone", {Signer::kGood, "sha1"}, {}, nullptr, trust::kBadDigest},
+      {"sha1 with sha1 nested",
+       {Signer::kGood, "sha1"},
+       {{Signer::kRsa, "sha1"}},
+       nullptr,
+       trust::kBadDigest},
+      {"sha1 with sha1 and sha512 nested",
+       {Signer::kGood, "sha1"},
+       {{Signer::kRsa, "sha1"}, {Signer::kGood, "sha512"}},
+       nullptr,
+       trust::kSuccess},
+      {"code changed after dual signing",
+       {Signer::kGood, "sha1"},
+       {{Signer::kGood, "sha256"}},
+       [](std::string* b) { (*b)[0x200] ^= 1; },
+       trust::kBadDigest},
+      {"nested signer untrusted",
+       {Signer::kGood, "sha1"},
+       {{Signer::kUntrusted, "sha256"}},
+       nullptr,
+       trust::kUntrustedRoot},
+      // Only a refused primary digest leads to the nested signatures.
+      {"sha256 primary untrusted",
+       {Signer::kUntrusted, "sha256"},
+       {{Signer::kGood, "sha256"}},
+       nullptr,
+       trust::kUntrustedRoot},
+  };
+  for (const auto& c : cases) {
+    std::string file = Path("dual.exe");
+    ASSERT_TRUE(
+        SigningFixture::WriteFile(file, SignedPe(false, c.primary.signer, c.primary.digest)));
+    for (const Signing& nested : c.nested) {
+      ASSERT_TRUE(fixture_->NestPe(file, Path("nested.exe"), nested.signer, nested.digest))
+          << c.name;
+      ASSERT_TRUE(SigningFixture::WriteFile(file, SigningFixture::ReadFile(Path("nested.exe"))));
+    }
+    EXPECT_EQ(VerifyBytes("dual.exe", SigningFixture::ReadFile(file), c.mutate).status, c.status)
+        << c.name;
   }
 }
 

@@ -1,14 +1,18 @@
-// dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH | dlfetch --help
+// dlfetch [--md5 HEX] [--log FILE] [--ca FILE] [--allow-overwrite] URL PATH | dlfetch --help
 //
 // Downloads URL to PATH with the installer's download engine, as a vendor would to
 // test a source: progress on standard output, the engine's result at the end
 // ("result: 1"), and with --md5 the digest check. Exit 0 when the file is complete
 // (and matches), 1 on any other result, 2 on a usage error (also a --md5 value that
-// is not 32 hexadecimal digits; upper-case digits are taken as lower-case). The
-// diagnostic log goes to the --log file when given; --ca names the authorities
-// trusted for HTTPS instead of the system's. SIGINT and SIGTERM stop the download
-// (running transfers end, the resume file is saved), print the result and exit 130
-// or 143; a second one ends the program at once.
+// is not 32 hexadecimal digits; upper-case digits are taken as lower-case) and on a
+// refused PATH (below). The diagnostic log goes to the --log file when given; --ca
+// names the authorities trusted for HTTPS instead of the system's. SIGINT and
+// SIGTERM stop the download (running transfers end, the resume file is saved),
+// print the result and exit 130 or 143; a second one ends the program at once.
+//
+// A file already at PATH is continued only when its resume file (PATH.xml) is
+// beside it, that is when an earlier dlfetch run made it; any other file is the
+// user's and is refused (exit 2) unless --allow-overwrite lets the engine replace it.
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
@@ -43,6 +47,7 @@ struct Options {
   std::string ca;
   std::string url;
   std::string path;
+  bool allowOverwrite = false;
   bool help = false;
 };
 
@@ -73,15 +78,15 @@ bool NormaliseDigest(std::string* digest) {
   return true;
 }
 
-constexpr char kUsage[] = "usage: dlfetch [--md5 HEX] [--log FILE] [--ca FILE] URL PATH\n";
+constexpr char kUsage[] =
+    "usage: dlfetch [--md5 HEX] [--log FILE] [--ca FILE] [--allow-overwrite] URL PATH\n";
 
 // False on a command line to refuse; --help sets `help` and stops there.
 bool Parse(int argc, char** argv, Options* o) {
-  static const option kOptions[] = {{"md5", required_argument, nullptr, 'm'},
-                                    {"log", required_argument, nullptr, 'l'},
-                                    {"ca", required_argument, nullptr, 'c'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {}};
+  static const option kOptions[] = {
+      {"md5", required_argument, nullptr, 'm'}, {"log", required_argument, nullptr, 'l'},
+      {"ca", required_argument, nullptr, 'c'},  {"allow-overwrite", no_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},      {}};
   for (int opt; (opt = getopt_long(argc, argv, "", kOptions, nullptr)) != -1;) {
     switch (opt) {
       case 'm':
@@ -92,6 +97,9 @@ bool Parse(int argc, char** argv, Options* o) {
         break;
       case 'c':
         o->ca = optarg;
+        break;
+      case 'o':
+        o->allowOverwrite = true;
         break;
       case 'h':
         o->help = true;
@@ -121,6 +129,18 @@ void ConfigureLog(const std::string& file) {
   el::Loggers::reconfigureLogger("default", conf);
 }
 
+// False, with the reason on standard error, when PATH holds something that is not a
+// download of ours and may not be replaced.
+bool MayWriteTarget(const platform::FileSystem& files, const Options& o) {
+  std::wstring path = platform::FromAnsi(o.path);
+  if (o.allowOverwrite || !files.Exists(path) || files.Exists(path + L".xml")) return true;
+  fprintf(stderr,
+          "dlfetch: %s exists and is not a download in progress (no %s.xml beside it); "
+          "use --allow-overwrite to replace it\n",
+          o.path.c_str(), o.path.c_str());
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +148,7 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, &options) || options.help) return AnswerUsage(kUsage, options.help);
   ConfigureLog(options.log);
+  if (!MayWriteTarget(platform::Env::Default().files(), options)) return 2;
 
   LogTracker tracker;
   CurlSettings curl;

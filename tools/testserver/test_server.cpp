@@ -187,10 +187,12 @@ bool TestServer::Pause(const std::atomic<bool>* stopping, int64_t ms) {
 }
 
 void TestServer::ServeContent(const httplib::Request& req, httplib::Response& res,
-                              std::shared_ptr<const std::string> content) {
+                              std::shared_ptr<const std::string> content, int64_t bytesPerSecond) {
   const_cast<httplib::Request&>(req).ranges.clear();
   int64_t size = static_cast<int64_t>(content->size());
-  ServeFile(req, res, std::move(content), size, Behaviour{}, nullptr);
+  Behaviour behaviour;
+  behaviour.bytesPerSecond = bytesPerSecond;
+  ServeFile(req, res, std::move(content), size, behaviour, nullptr);
 }
 
 void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {

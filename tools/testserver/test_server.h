@@ -102,9 +102,10 @@ class TestServer {
   static std::string RandomBytes(size_t size, uint32_t seed);
 
   // Answers a GET or HEAD with `content` as a well-behaved file server does: the
-  // whole file, one byte range as 206, or 416. For other servers' file routes.
+  // whole file, one byte range as 206, or 416; at most `bytesPerSecond` when it is
+  // positive. For other servers' file routes.
   static void ServeContent(const httplib::Request& req, httplib::Response& res,
-                           std::shared_ptr<const std::string> content);
+                           std::shared_ptr<const std::string> content, int64_t bytesPerSecond = 0);
 
  private:
   struct Entry {

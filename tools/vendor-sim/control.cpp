@@ -22,11 +22,9 @@ Json::Value ToJson(const RecordedRequest& request) {
 }
 
 bool ParseKind(const std::string& text, FaultKind* kind) {
-  static const std::map<std::string, FaultKind> kinds = {{"empty", FaultKind::kEmpty},
-                                                         {"status", FaultKind::kStatus},
-                                                         {"huge", FaultKind::kHugeBody},
-                                                         {"slow", FaultKind::kSlow},
-                                                         {"answer", FaultKind::kAnswer}};
+  static const std::map<std::string, FaultKind> kinds = {
+      {"empty", FaultKind::kEmpty}, {"status", FaultKind::kStatus}, {"huge", FaultKind::kHugeBody},
+      {"slow", FaultKind::kSlow},   {"answer", FaultKind::kAnswer}, {"rate", FaultKind::kRate}};
   auto found = kinds.find(text);
   if (found == kinds.end()) return false;
   *kind = found->second;

@@ -4,8 +4,8 @@
 //                                   {scheme, method, path, query, headers{}, body}
 //   POST /__sim/clear               forgets the recorded requests and all faults
 //   POST /__sim/fault?path=P&kind=K sets a fault on path P; K is empty, status,
-//        [&status=N][&bytes=N]      huge, slow or answer; status/bytes/delay/times/body
-//        [&delay=MS][&times=N]      as in Fault
+//        [&status=N][&bytes=N]      huge, slow, answer or rate (bytes a second);
+//        [&delay=MS][&times=N]      status/bytes/delay/times/body as in Fault
 //        [&body=TEXT]
 // Bad control requests answer 400.
 #pragma once

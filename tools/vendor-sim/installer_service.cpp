@@ -43,7 +43,7 @@ void RegisterInstallerService(Server& server, const Installer& installer) {
   for (const char* path : {kCdnInstallerPath, kExtraInstallerPath}) {
     server.Get(path, [content = installer.bytes](const httplib::Request& request,
                                                  httplib::Response& response) {
-      testserver::TestServer::ServeContent(request, response, content);
+      testserver::TestServer::ServeContent(request, response, content, Server::AnswerRate());
     });
   }
 }

@@ -36,6 +36,7 @@ enum class FaultKind {
   kHugeBody,  // 200 with `bodyBytes` bytes of 'A', streamed
   kSlow,      // waits `delayMs`, then answers normally
   kAnswer,    // `status` with `body`, in place of the service's own answer
+  kRate,      // answers normally, a file route at most `bodyBytes` bytes a second
 };
 
 struct Fault {

@@ -18,6 +18,8 @@ constexpr const char* kServerNames = "IP:127.0.0.1,DNS:localhost,DNS:*.localhost
 // Set when a route's handler took the request, so the error handler records only
 // requests that reached no route. Each listener thread handles one request at a time.
 thread_local bool routed = false;
+// The rate fault of the request being handled (0: none), for the file routes.
+thread_local int64_t answerRate = 0;
 
 void StreamFiller(size_t bytes, httplib::Response& response) {
   response.set_content_provider(bytes, "application/octet-stream",
@@ -47,6 +49,9 @@ bool ApplyFault(const Fault& fault, httplib::Response& response) {
       return true;
     case FaultKind::kSlow:
       std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
+      return false;
+    case FaultKind::kRate:
+      answerRate = static_cast<int64_t>(fault.bodyBytes);
       return false;
   }
   return false;
@@ -120,6 +125,8 @@ void Server::Route(const std::string& method, const std::string& pattern, Handle
       });
 }
 
+int64_t Server::AnswerRate() { return answerRate; }
+
 Handler Server::Unrecorded(Handler handler) {
   return [handler](const httplib::Request& request, httplib::Response& response) {
     routed = true;
@@ -131,6 +138,7 @@ Handler Server::Wrap(Handler handler, const char* scheme) {
   return [this, handler, scheme](const httplib::Request& request, httplib::Response& response) {
     routed = true;
     recorder_.Record(ToRecorded(request, scheme));
+    answerRate = 0;
     std::optional<Fault> fault = recorder_.TakeFault(request.path);
     if (fault && ApplyFault(*fault, response)) return;
     handler(request, response);

@@ -47,6 +47,9 @@ class Server {
 
   // The bound public ports, in the order of Options::ports; valid after Start.
   std::vector<int> Ports() const;
+  // For a file route's handler: the bytes a second its answer may send (a rate fault
+  // on the request), 0 for no limit.
+  static int64_t AnswerRate();
   // The first public port, for either scheme; 0 before Start.
   int HttpPort() const { return ports_.empty() ? 0 : ports_[0]->port(); }
   int HttpsPort() const { return HttpPort(); }
