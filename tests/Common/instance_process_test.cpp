@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +54,11 @@ class Installer {
     std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_STATE_HOME=" + root + "/state",
                                     "TMPDIR=" + root + "/tmp", "PATH=/usr/bin:/bin",
                                     std::string("DISPLAY=") + getenv("DISPLAY")};
+    // A sanitized build reads its options from the environment (leak checks off,
+    // suppressions) in the installer as in the test.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
+      if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
+    }
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -217,6 +223,25 @@ class InstallerProcess : public testing::Test {
     }
     return "";
   }
+  // Starts the vendor stand-in on the local preset's ports and waits until it listens;
+  // `sim` stays null, with the test skipped or failed, where it cannot be had.
+  void StartStandIn(std::unique_ptr<VendorSim>* sim) {
+    if (std::string(settings::kUpdateHost) != "127.0.0.1:47801") {
+      GTEST_SKIP() << "this build's hosts are not the local stand-in (the local preset's)";
+    }
+    if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
+    for (int port : {47801, 47802, 47811}) {
+      if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
+    }
+    auto started = std::make_unique<VendorSim>(root_.path());
+    ASSERT_TRUE(started->started());
+    // The stand-in makes its CA before it listens, which takes long on a busy machine;
+    // waiting ends early only when it has ended.
+    ASSERT_TRUE(WaitFor(
+        [&] { return !started->Running() || (PortAnswers(47801) && PortAnswers(47811)); }, 120));
+    ASSERT_TRUE(started->Running()) << "the stand-in ended: " << started->Log();
+    *sim = std::move(started);
+  }
   std::string Registry() {
     std::string all;
     for (auto& e : std::filesystem::recursive_directory_iterator(root_.path() + "/state")) {
@@ -327,13 +352,9 @@ std::string SimRequests() {
 // check box, the licence link, the settings button; the settings panel below adds
 // the language combo, the path edit, the browse button and the improvement check box.
 TEST_F(InstallerProcess, InstallsWithTheKeyboardAlone) {
-  if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
-  for (int port : {47801, 47802, 47811}) {
-    if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
-  }
-  VendorSim sim(root_.path());
-  ASSERT_TRUE(sim.started());
-  ASSERT_TRUE(WaitFor([] { return PortAnswers(47801) && PortAnswers(47811); }));
+  std::unique_ptr<VendorSim> sim;
+  StartStandIn(&sim);
+  if (!sim) return;
   const std::string dest = root_.path() + "/home/dest";
   std::filesystem::create_directories(dest);
 
@@ -430,20 +451,9 @@ int64_t FirstRangeStart(const std::string& log) {
 // next start finds nothing in its way and resumes the download past what was saved
 // before the end.
 TEST_P(EndDuringADownload, EndsTheProcessWithItsStatusAndTheNextStartResumes) {
-  if (std::string(settings::kUpdateHost) != "127.0.0.1:47801") {
-    GTEST_SKIP() << "this build's hosts are not the local stand-in (the local preset's)";
-  }
-  if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
-  for (int port : {47801, 47802, 47811}) {
-    if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
-  }
-  VendorSim sim(root_.path());
-  ASSERT_TRUE(sim.started());
-  // The stand-in makes its CA before it listens, which takes long on a busy machine;
-  // waiting ends early only when it has ended.
-  ASSERT_TRUE(
-      WaitFor([&] { return !sim.Running() || (PortAnswers(47801) && PortAnswers(47811)); }, 120));
-  ASSERT_TRUE(sim.Running()) << "the stand-in ended: " << sim.Log();
+  std::unique_ptr<VendorSim> sim;
+  StartStandIn(&sim);
+  if (!sim) return;
   ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
                                          "http://127.0.0.1:47801/__sim/fault?path=/downloads/extra/"
                                          "screenrecorder_velmora.exe&kind=rate&bytes=32768"}),
