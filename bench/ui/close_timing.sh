@@ -100,7 +100,7 @@ xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id' || fail "openbox did 
 
 now_ms() { local t=${EPOCHREALTIME/./}; echo $((t / 1000)); }
 port_answers() { (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-requests() { curl -sf http://127.0.0.1:47801/__sim/requests; }
+requests() { curl -sf http://127.0.0.1:27801/__sim/requests; }
 
 # Starts build $1's vendor-sim; its process id is left in sim.
 start_stand_in() {
@@ -109,7 +109,7 @@ start_stand_in() {
   "$bin/vendor-sim" --ca-out "$ca" >"$log" 2>&1 &
   sim=$!
   for _ in $(seq 100); do
-    port_answers 47811 && return 0
+    port_answers 27811 && return 0
     kill -0 $sim 2>/dev/null || fail "vendor-sim ended: $(cat "$log")"
     sleep 0.1
   done

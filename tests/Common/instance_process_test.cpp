@@ -226,11 +226,11 @@ class InstallerProcess : public testing::Test {
   // Starts the vendor stand-in on the local preset's ports and waits until it listens;
   // `sim` stays null, with the test skipped or failed, where it cannot be had.
   void StartStandIn(std::unique_ptr<VendorSim>* sim) {
-    if (std::string(settings::kUpdateHost) != "127.0.0.1:47801") {
+    if (std::string(settings::kUpdateHost) != "127.0.0.1:27801") {
       GTEST_SKIP() << "this build's hosts are not the local stand-in (the local preset's)";
     }
     if (!OnPath("curl")) GTEST_SKIP() << "curl is needed";
-    for (int port : {47801, 47802, 47811}) {
+    for (int port : {27801, 27802, 27811}) {
       if (PortAnswers(port)) GTEST_SKIP() << "port " << port << " is taken by another stand-in";
     }
     auto started = std::make_unique<VendorSim>(root_.path());
@@ -238,7 +238,7 @@ class InstallerProcess : public testing::Test {
     // The stand-in makes its CA before it listens, which takes long on a busy machine;
     // waiting ends early only when it has ended.
     ASSERT_TRUE(WaitFor(
-        [&] { return !started->Running() || (PortAnswers(47801) && PortAnswers(47811)); }, 120));
+        [&] { return !started->Running() || (PortAnswers(27801) && PortAnswers(27811)); }, 120));
     ASSERT_TRUE(started->Running()) << "the stand-in ended: " << started->Log();
     *sim = std::move(started);
   }
@@ -338,7 +338,7 @@ void EndProduct() {
 }
 
 std::string SimRequests() {
-  FILE* pipe = popen("curl -sf http://127.0.0.1:47801/__sim/requests", "r");
+  FILE* pipe = popen("curl -sf http://127.0.0.1:27801/__sim/requests", "r");
   if (!pipe) return "";
   std::string all;
   char buffer[4096];
@@ -455,7 +455,7 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatusAndTheNextStartResumes) {
   StartStandIn(&sim);
   if (!sim) return;
   ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
-                                         "http://127.0.0.1:47801/__sim/fault?path=/downloads/extra/"
+                                         "http://127.0.0.1:27801/__sim/fault?path=/downloads/extra/"
                                          "screenrecorder_velmora.exe&kind=rate&bytes=32768"}),
             0);
 

@@ -158,7 +158,7 @@ TEST(VendorSimProcess, RefusesToStartWithoutItsInstallerOrWithABadOption) {
   }
 }
 
-// "127.0.0.1:47801", "dl.localhost:47801", "http://127.0.0.1:47801/csv": the port; 0
+// "127.0.0.1:27801", "dl.localhost:27801", "http://127.0.0.1:27801/csv": the port; 0
 // for a value that names none.
 int PortOf(std::string value) {
   size_t scheme = value.find("://");

@@ -125,6 +125,7 @@ TEST_P(DownloaderTest, StopWaitsForRunningTransfersAndKeepsTheirProgress) {
   std::string content = TestServer::RandomBytes(size, 13);
   Behaviour slow;
   slow.bytesPerSecond = 256 * 1024;
+  slow.stallAfterBytes = 512 * 1024;
   server_->AddFile("/f.bin", content, slow);
   LogCapture log;
   auto d = Make("/f.bin");
@@ -265,13 +266,15 @@ int64_t SavedBytes(const EngineContext& context, const std::string& path) {
 
 // Between the 10 % steps the plan is saved once a second has passed with more bytes
 // finished, so a kill loses only what arrived since. Ticks move only when told; the
-// bytes arrive in real time, far too slowly to reach the 10 % step.
+// bytes arrive in real time, slowly, and every answer stalls well short of the 10 %
+// step, so no step save can come however slowly the test itself runs.
 TEST(DownloaderSaves, ASecondWithProgressSavesThePlan) {
   LoopbackServer server(false);
   std::string content = TestServer::RandomBytes(12 * MiB, 41);
   std::replace(content.begin(), content.end(), '\0', 'z');
   Behaviour slow;
   slow.bytesPerSecond = 256 * 1024;
+  slow.stallAfterBytes = 512 * 1024;
   server->AddFile("/f.bin", content, slow);
   testing_support::TempDir dir;
   const std::string target = dir.path() + "/f.bin";

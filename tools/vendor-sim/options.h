@@ -7,10 +7,12 @@
 
 namespace vendor_sim {
 
-// The ports the build's `local` preset names: 47801 for the update, CDN, analytics,
-// collector, user-log and feedback hosts, 47802 for the regional update host, 47811
-// for the download host.
-inline const std::vector<int> kLocalPresetPorts = {47801, 47802, 47811};
+// The ports the build's `local` preset names: 27801 for the update, CDN, analytics,
+// collector, user-log and feedback hosts, 27802 for the regional update host, 27811
+// for the download host. They lie below Linux's range of ephemeral ports (32768 and
+// up), so no client connection on the machine can be holding one when the stand-in
+// starts.
+inline const std::vector<int> kLocalPresetPorts = {27801, 27802, 27811};
 
 struct Options {
   // Public ports on 127.0.0.1, each speaking both HTTP and HTTPS; 0 picks a free
