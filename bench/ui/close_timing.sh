@@ -16,9 +16,9 @@
 # user's would be, and the stand-in's fixed ports and the installer's instance names (abstract
 # sockets) cannot collide with other programs on the machine. A run still going after the cap
 # (default 40 s) is killed and shows "> cap". The close comes --settle seconds (default 3) after
-# the stand-in was first asked for the product. --logs keeps every run's home (the installer's
-# log lies in home/tmp), the stand-in's log and the requests it had received at the close and at
-# the end. Needs root (the namespace); installs openbox, xdotool, x11-utils, jq and curl when
+# the installer logs the answer to its first request for the product. --logs keeps every run's
+# home (the installer's log lies in home/tmp), the stand-in's log and the requests it had
+# received by the end. Needs root (the namespace); installs openbox, xdotool, x11-utils, jq and curl when
 # missing. Prints every run, then the median [min-max] per build and way.
 set -euo pipefail
 
@@ -69,8 +69,12 @@ fi
 ip link set lo up mtu 1500
 tc qdisc add dev lo root tbf rate "$rate" burst 4kb latency 2s
 
-work=$(mktemp -d)
-[ -z "$logs" ] || { mkdir -p "$logs"; work=$(cd "$logs" && pwd); }
+if [ -n "$logs" ]; then
+  mkdir -p "$logs"
+  work=$(cd "$logs" && pwd)
+else
+  work=$(mktemp -d)
+fi
 pids=()
 sim=
 app=
@@ -152,16 +156,17 @@ click_install() {
   wait_height 360
 }
 
-# Waits until the stand-in has been asked for the product, then $settle seconds more.
+# Waits until the installer's log shows the answer to its first request for the product
+# (read from the disk: asking the stand-in would load the slowed link), then $settle
+# seconds more.
 wait_for_download() {
   local asked=
   for _ in $(seq 300); do
-    asked=$(requests |
-      jq '[.[] | select(.path | endswith("/screenrecorder_velmora.exe"))] | length')
-    [ "${asked:-0}" -gt 0 ] && break
+    asked=$(grep -rl --include='*.log' ' Get Contentlength = ' "$run/home/tmp" 2>/dev/null || true)
+    [ -n "$asked" ] && break
     sleep 0.1
   done
-  [ "${asked:-0}" -gt 0 ] || fail "the product's download did not start"
+  [ -n "$asked" ] || fail "the product's download did not start"
   sleep "$settle"
   [ ! -e "$run/exit" ] || fail "the installer ended before the close"
 }
@@ -214,7 +219,6 @@ for ((i = 1; i <= runs; i++)); do
       start_installer "${bins[$k]}" "$run/home"
       click_install
       wait_for_download
-      requests >"$run/requests-at-close.json"
       close_and_time "$way"
       requests >"$run/requests.json" || true
       kill "$sim" 2>/dev/null || true

@@ -159,11 +159,7 @@ void InstallRun::SendExceptionReport(bool md5Passed, bool signaturePassed) {
 void InstallRun::SignatureFailureEnding() {
   StopTickers();
   Track("DownloaderInfo00", "DownloaderFailed", "-5");
-  view_.ShowMessageBox(MsgMd5Fail);
-  if (session_.cancelled()) return;
-  view_.EnableCloseButton();
-  view_.ShowFailurePage();
-  view_.EndRunPages();
+  EndOnFailurePage(session_, view_, MsgMd5Fail);
 }
 
 void InstallRun::Install() {

@@ -9,12 +9,6 @@
 #include "flow/install_run_rules.h"
 #include "platform/paths.h"
 
-namespace {
-
-bool IsToolkitDownloader(int downloaderId) { return downloaderId == 277 || downloaderId == 278; }
-
-}  // namespace
-
 // A background thread and whether its job has returned, so a finished one is
 // joined at the next start instead of piling up.
 struct InstallSession::Background {
@@ -38,17 +32,10 @@ void InstallSession::Prepare(InstallSessionSetup setup) {
   ConfigureServices services{engine_.get(), setup_.system, setup_.hosts};
   config_ =
       std::make_unique<CConfigure>(setup_.downloaderId, setup_.languageId, setup_.siteId, services);
-  state_.installStarted = false;
-  state_.packageSuffix = true;
   state_.workingFolder = setup_.workingFolder;
-  {
+  if (IsToolkitDownloader(setup_.downloaderId)) {
     platform::MutexLock lock(&state_.companionMutex);
-    state_.companionNames.clear();
-    state_.companionUrls.clear();
-    state_.companionPaths.clear();
-    if (IsToolkitDownloader(setup_.downloaderId)) {
-      state_.companionNames = {L"Halvestrom Toolkit", L"Halvestrom Data Recovery"};
-    }
+    state_.companionNames = {L"Halvestrom Toolkit", L"Halvestrom Data Recovery"};
   }
   if (!setup_.startBackgroundThreads) return;
   CConfigure* config = config_.get();
@@ -86,6 +73,15 @@ void InstallSession::JoinBackground(bool all) {
   }
   background_.erase(std::remove_if(background_.begin(), background_.end(), finished),
                     background_.end());
+}
+
+bool EndOnFailurePage(const InstallSession& session, InstallView& view, EnumMsgType box) {
+  view.ShowMessageBox(box);
+  if (session.cancelled()) return false;
+  view.EnableCloseButton();
+  view.ShowFailurePage();
+  view.EndRunPages();
+  return true;
 }
 
 bool InstallSession::Start(const InstallRequest& request, InstallView& view, ThreadEntry entry) {

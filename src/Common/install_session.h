@@ -53,6 +53,12 @@ struct InstallSessionSetup {
   std::shared_ptr<const InstallWorkerServices> worker;
 };
 
+class InstallSession;
+
+// A failed attempt's box, then, unless the program's end closed it, the failure page
+// with its close button and the end of the run's pages; false when the end came.
+bool EndOnFailurePage(const InstallSession& session, InstallView& view, EnumMsgType box);
+
 class InstallSession {
  public:
   // The worker's entry: runs one attempt on the session given as argument.
@@ -63,7 +69,7 @@ class InstallSession {
   InstallSession(const InstallSession&) = delete;
   InstallSession& operator=(const InstallSession&) = delete;
 
-  // Makes the record, resets the shared state and starts the background threads.
+  // Makes the record, fills the shared state and starts the background threads.
   // REQUIRES: called once, before anything else but the destructor.
   void Prepare(InstallSessionSetup setup);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "flow/download_info_query.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
 #include "flow/language_table.h"
@@ -30,8 +31,6 @@ std::wstring StartStamp(const platform::LocalTime& t) {
                 t.second, t.millisecond);
   return text;
 }
-
-bool IsToolkitDownloader(int downloaderId) { return downloaderId == 277 || downloaderId == 278; }
 
 // What the close button answers.
 constexpr int kBoxClosed = ui::kIdCancel;
@@ -331,14 +330,12 @@ void InstallUIMainWnd::FinishWorker() {
   CenterWindow();
 }
 
-bool InstallUIMainWnd::StartInstallThread() {
+void InstallUIMainWnd::StartInstallThread() {
   InstallRequest request;
   request.languageIndex = languageIndex_;
   request.installFolder = installFolder_;
   request.retry = retry_;
-  if (!session_.Start(request, *this, &InstallThreadFunc)) return false;
-  ++attempts_;
-  return true;
+  if (session_.Start(request, *this, &InstallThreadFunc)) ++attempts_;
 }
 
 void InstallUIMainWnd::DeleteDownload(int64_t attempt) {

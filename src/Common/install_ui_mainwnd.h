@@ -122,8 +122,8 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public I
   // InstallSession. Always returns 0.
   static unsigned InstallThreadFunc(void* session);
   // Main thread: asks the session to run InstallThreadFunc for the request taken on
-  // the click; false when the previous attempt has not ended.
-  bool StartInstallThread();
+  // the click; nothing starts while the previous attempt has not ended.
+  void StartInstallThread();
   // Whether the session's worker is still running.
   bool InstallThreadRunning() const { return session_.Running(); }
 

@@ -165,13 +165,7 @@ bool InstallWorker::PrepareDownloadFolder() {
 
 // A running page without a way on would stay for good: the download failure's
 // pages, with the box for a folder that cannot be created.
-void InstallWorker::EndWithFolderFailure() {
-  view_.ShowMessageBox(MsgPathError);
-  if (session_.cancelled()) return;
-  view_.EnableCloseButton();
-  view_.ShowFailurePage();
-  view_.EndRunPages();
-}
+void InstallWorker::EndWithFolderFailure() { EndOnFailurePage(session_, view_, MsgPathError); }
 
 void InstallWorker::ChooseSource() {
   CConfigure& config = session_.configure();
@@ -359,12 +353,9 @@ void InstallWorker::EndWithDownloadFailure(int result) {
   if (result == -4) {
     SourceSelection(session_.configure(), session_.labels()).increaseRequestTooMuchTimes();
   }
-  view_.ShowMessageBox(FailureBoxKind(result, lastFailure_));
-  if (session_.cancelled()) return;
-  view_.EnableCloseButton();
-  view_.ShowFailurePage();
-  view_.EndRunPages();
-  view_.SwitchAuxTimer(false);
+  if (EndOnFailurePage(session_, view_, FailureBoxKind(result, lastFailure_))) {
+    view_.SwitchAuxTimer(false);
+  }
 }
 
 void InstallWorker::EndPackageOnly() {

@@ -47,8 +47,7 @@ errorcode CDownloader::downloadInit(const std::string& action) {
   // The plan is on disk before the target exists: a target the engine made always
   // has its resume file beside it, even after a kill during the reservation.
   plan_.saveTaskFile();
-  lastSaveTick_ = context_.env.clock().TickCount();
-  lastSavedBytes_ = plan_.getDownloadedSize();
+  markSaved();
   if (pool_.createThreads(threadCount_) == 0) return errInitFailed;
   // The whole size now: a full disk fails here, not after thousands of requests, and
   // a leftover of a killed run keeps the remote size.
@@ -115,8 +114,7 @@ void CDownloader::downloaderThread() {
 
 void CDownloader::saveProgress(bool wait) {
   if (plan_.tasksCount() == 0) return;  // initialisation failed: keep what is on disk
-  lastSaveTick_ = context_.env.clock().TickCount();
-  lastSavedBytes_ = plan_.getDownloadedSize();
+  markSaved();
   // Taken now, the snapshot counts only bytes already written; the saver makes them
   // durable before the snapshot replaces the resume file.
   std::string snapshot = plan_.planText();
@@ -125,6 +123,11 @@ void CDownloader::saveProgress(bool wait) {
   } else {
     saver_.save(std::move(snapshot));
   }
+}
+
+void CDownloader::markSaved() {
+  lastSaveTick_ = context_.env.clock().TickCount();
+  lastSavedBytes_ = plan_.getDownloadedSize();
 }
 
 void CDownloader::saveWhenDue(double* saveCounter) {
@@ -170,7 +173,8 @@ void CDownloader::shutDown() {
   if (!plan_.isAllFinished()) {
     LOG(INFO) << " Stopping Download,"
               << "Mission Failed";
-    saveProgress(true);
+    // Not waited for: the save below, after the workers stop, waits for both.
+    saveProgress(false);
   }
   pool_.stopAll();
   updateDownloadInfo();

@@ -86,6 +86,8 @@ class CDownloader {
   void shutDown();
   // Saves at the next 10 % step, or when a second passed with more bytes finished.
   void saveWhenDue(double* saveCounter);
+  // Starts the second that the next timed save waits for, from the bytes finished now.
+  void markSaved();
   // Hands a snapshot of the plan to the saver, waiting for the disk when `wait`; an
   // empty plan is not saved.
   void saveProgress(bool wait);

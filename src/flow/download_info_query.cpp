@@ -70,6 +70,8 @@ CompanionIds CompanionSoftwareIds(int downloaderId) {
   return CompanionIds{0, 0};
 }
 
+bool IsToolkitDownloader(int downloaderId) { return CompanionSoftwareIds(downloaderId).first != 0; }
+
 int AsyncGetCbsInfo(CConfigure& config, InstallWindowState& window) {
   config.services().engine->env.clock().SleepMs(kStartDelayMs);
   std::optional<std::string> element = config.fetchDownloadInfoXml(false);

@@ -8,9 +8,9 @@
 // the window state and the record's services must outlive the call.
 #pragma once
 
-#include "flow/install_window_state.h"
 #include "config/CConfigure.h"
 #include "config/label_source.h"
+#include "flow/install_window_state.h"
 
 // Waits a second, asks the update service and, unless the install worker has
 // started meanwhile, stores and parses the answer. An answer that arrives after the
@@ -29,6 +29,8 @@ struct CompanionIds {
   int second;
 };
 CompanionIds CompanionSoftwareIds(int downloaderId);
+// A toolkit downloader (ids 277 and 278), which installs companion programs too.
+bool IsToolkitDownloader(int downloaderId);
 
 // The install worker's loading step: marks the installation as started, then, unless
 // a background answer is already loaded, queries the update service synchronously

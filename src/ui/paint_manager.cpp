@@ -135,7 +135,8 @@ void PaintManager::SetHover(Control* control, Point p) {
   Control* old = hover_;
   hover_ = control;
   // Icon-only buttons have nothing else to say what they do.
-  if (native_) native_->SetToolTip(hover_ ? hover_->GetToolTip() : std::wstring());
+  std::wstring tip = hover_ ? hover_->GetToolTip() : std::wstring();
+  if (native_ && tip != (old ? old->GetToolTip() : std::wstring())) native_->SetToolTip(tip);
   if (old) old->DoEvent(UiEvent{EventType::kMouseLeave, p});
   if (hover_) hover_->DoEvent(UiEvent{EventType::kMouseEnter, p});
 }
@@ -254,6 +255,7 @@ void PaintManager::MoveFocus(bool backward) {
 
 void PaintManager::ShowFocusRing(bool show) {
   if (show == focusRing_) return;
+  if (!show) InvalidateFocusRing();  // where it was drawn
   focusRing_ = show;
   InvalidateFocusRing();
 }
@@ -271,6 +273,7 @@ std::vector<Rect> PaintManager::FocusRingRects() const {
 }
 
 void PaintManager::InvalidateFocusRing() {
+  if (!IsFocusRingShown()) return;  // nothing drawn, nothing to draw
   for (const Rect& rect : FocusRingRects()) Invalidate(rect);
 }
 

@@ -9,6 +9,8 @@
 #include <future>
 #include <mutex>
 
+#include "support/deadline.h"
+
 namespace {
 
 constexpr uint32_t kHangGuardMs = 30000;
@@ -75,11 +77,8 @@ class InstallSessionTest : public testing::Test {
 
   // Waits (with a guard against a hang) until the session's worker has ended.
   bool Ended() {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHangGuardMs);
-    while (session_.Running() && std::chrono::steady_clock::now() < deadline) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return !session_.Running();
+    return testing_support::WaitUntil([&] { return !session_.Running(); },
+                                      std::chrono::milliseconds(kHangGuardMs));
   }
 
   std::promise<void> release_;

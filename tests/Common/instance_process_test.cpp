@@ -31,9 +31,6 @@
 #include "support/test_env.h"
 #include "support/x_server.h"
 
-// Last: its macros (None, Status, ...) would meet the names above.
-#include <X11/Xlib.h>
-
 extern char** environ;
 
 namespace {
@@ -124,22 +121,6 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return false;
-}
-
-// What a window manager sends a window for Alt+F4 or its close button.
-bool AskToClose(const std::string& windowId) {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XEvent event{};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = std::stoul(windowId);
-  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
-  XCloseDisplay(display);  // sends it
-  return sent;
 }
 
 bool PortAnswers(int port) {
@@ -471,7 +452,7 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatusAndTheNextStartResumes) {
   if (GetParam().signal != 0) {
     installer.Signal(GetParam().signal);
   } else {
-    ASSERT_TRUE(AskToClose(window));
+    ASSERT_TRUE(testing_support::AskToClose(window));
   }
   EXPECT_EQ(installer.WaitExit(30), GetParam().exitCode);
   EXPECT_TRUE(VisibleWindows().empty());

@@ -80,7 +80,6 @@ void FaultyFileSystem::RecordSync(const std::wstring& path) const {
   ReadFile(path, &bytes);
   std::lock_guard<std::mutex> lock(mutex_);
   durable_ = std::move(bytes);
-  syncs_++;
 }
 
 std::string FaultyFileSystem::Durable() const {

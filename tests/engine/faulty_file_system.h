@@ -5,7 +5,6 @@
 // Set the switches before the files are opened; the counters may be read at any time.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -42,7 +41,6 @@ class FaultyFileSystem : public platform::FileSystem {
 
   // The target's bytes as they stood at its last SyncData (empty before the first).
   std::string Durable() const;
-  int Syncs() const { return syncs_; }
 
   // Called by the files it hands out.
   void RecordSync(const std::wstring& path) const;
@@ -50,7 +48,6 @@ class FaultyFileSystem : public platform::FileSystem {
  private:
   mutable std::mutex mutex_;
   mutable std::string durable_;
-  mutable std::atomic<int> syncs_{0};
 };
 
 // An Env of the real system whose file part is `files` (owned by the Env).

@@ -29,7 +29,6 @@ class BoundedThread {
   BoundedThread(const BoundedThread&) = delete;
   BoundedThread& operator=(const BoundedThread&) = delete;
 
-  bool finished() const { return finished_; }
   void Join(const std::function<void()>& step = {});
 
  private:

@@ -48,8 +48,8 @@ bool XvfbServer::Spawn() {
   std::string fd = std::to_string(fds[1]);
   // No reset when the last client leaves: a reset while the next one connects
   // could refuse it.
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fd,    "-screen",  "0",
-                                   "1280x1024x24", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args = {"Xvfb",         "-displayfd", fd,    "-screen", "0",
+                                   "1280x1024x24", "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -103,5 +103,20 @@ bool XvfbServer::Start() {
 }
 
 XvfbServer::~XvfbServer() { Stop(); }
+
+bool AskToClose(const std::string& windowId) {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = std::stoul(windowId);
+  event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+  event.xclient.data.l[1] = CurrentTime;
+  bool sent = XSendEvent(display, event.xclient.window, False, NoEventMask, &event) != 0;
+  XCloseDisplay(display);  // sends it
+  return sent;
+}
 
 }  // namespace testing_support

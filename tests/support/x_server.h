@@ -17,6 +17,10 @@ bool OnPath(const std::string& program);
 // not be started or did not exit normally.
 int RunProgram(std::vector<std::string> args);
 
+// Sends the window (an X window id in decimal) what a window manager sends it for
+// Alt+F4 or its close button; false when no display could be opened.
+bool AskToClose(const std::string& windowId);
+
 class XvfbServer {
  public:
   // Starts the server and points DISPLAY at it once a client can connect; false
