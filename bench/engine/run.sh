@@ -20,7 +20,12 @@
 # "kill" file (32 MiB + 4321 bytes) at 1 MiB/s, is SIGKILLed N times, each run at a
 # random moment between 0.2 and 2.8 s after its start, then runs to the end; the file
 # is checked and the bytes nginx sent for the whole sequence are summed (into
-# FILE-kills.csv).
+# FILE-kills.csv). Each killed run is also taken apart into FILE-kill-runs.csv (see
+# below), and the sequence's bytes that crossed the shaper are summed beside nginx's.
+#
+# Sizes: small (1 MiB + 1 byte), medium (100 MiB), quarter (256 MiB), large (1 GiB).
+# dlfetch runs with --log; its transfer phase (first range request to the end of the
+# last transfer) goes to the CSV's last column, beside the whole run's wall time.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -75,9 +80,9 @@ fi
 gcc -O2 -Wall -I "$here/../../tools" -o "$build/nfq_delay" "$here/nfq_delay.c" -lnetfilter_queue -lnfnetlink
 
 # --- files of random data ---------------------------------------------------------
-declare -A bytes=([small]=1048577 [medium]=104857600 [large]=1073741824 [kill]=33558753)
+declare -A bytes=([small]=1048577 [medium]=104857600 [quarter]=268435456 [large]=1073741824 [kill]=33558753)
 declare -A digest
-for s in small medium large kill; do
+for s in small medium quarter large kill; do
   f=$work/www/$s.bin
   if [ ! -f "$f" ] || [ "$(stat -c %s "$f")" -ne "${bytes[$s]}" ]; then
     head -c "${bytes[$s]}" /dev/urandom > "$f"
@@ -178,7 +183,7 @@ run_client() {  # <client> <size name>  -> path of the downloaded file
       [ "$scheme" = https ] && tls=(--ca "$ca")
       local program=$dlfetch
       [ "$c" = dlfetch-base ] && program=$DLFETCH_BASE
-      cmd=("$program" "${tls[@]}" "$(url "$s")" "$target") ;;
+      cmd=("$program" --log "$work/out/dlfetch.log" "${tls[@]}" "$(url "$s")" "$target") ;;
     aria2c) [ "$scheme" = https ] && tls=(--ca-certificate="$ca")
             cmd=(aria2c -x10 -s10 -k1M --file-allocation=none -q --allow-overwrite=true
                  "${tls[@]}" --auto-file-renaming=false -d "$work/out" -o "$s.bin" "$(url "$s")") ;;
@@ -196,7 +201,16 @@ run_client() {  # <client> <size name>  -> path of the downloaded file
   fi
 }
 
-echo "cell_rtt,cell_mbit,size,bytes,client,run,wall,user,sys,rss_kb,requests,connections,ok,scheme" > "$out"
+# dlfetch's transfer phase, from its log: the first range request to the end of the
+# last transfer (the stop line comes after the engine's 100 ms pause).
+transfer_seconds() {  # <dlfetch log> -> seconds, or nothing
+  awk '
+    function t(s,  p) { split(s, p, /[:,]/); return p[1] * 3600 + p[2] * 60 + p[3] + p[4] / 1000 }
+    /Request Range:/ && first == "" { first = t($2) }
+    /Download will stop/ { last = t($2) }
+    END { if (first != "" && last != "") printf "%.3f", last - 0.1 - first }' "$1" 2>/dev/null || true
+}
+echo "cell_rtt,cell_mbit,size,bytes,client,run,wall,user,sys,rss_kb,requests,connections,ok,scheme,transfer" > "$out"
 sizes_for() {  # <cell>
   if [ -z "$plan" ]; then echo "$sizes"; return; fi
   echo "$plan" | tr ';' '\n' | awk -F= -v c="$1" '$1 == c { print $2 }'
@@ -219,7 +233,8 @@ for cell in $cells; do
         connections=$(echo "$lines" | awk '{print $1}' | sort -u | grep -c . || true)
         got=$(md5sum < "$work/out/$s.bin" 2>/dev/null | cut -d' ' -f1 || true)
         ok=$([ "$got" = "${digest[$s]}" ] && echo 1 || echo 0)
-        echo "$rtt,$mbit,$s,${bytes[$s]},$c,$r,$wall,$user,$sys,$rss,$requests,$connections,$ok,$scheme" | tee -a "$out"
+        transfer=$(transfer_seconds "$work/out/dlfetch.log")
+        echo "$rtt,$mbit,$s,${bytes[$s]},$c,$r,$wall,$user,$sys,$rss,$requests,$connections,$ok,$scheme,$transfer" | tee -a "$out"
       done
     done
   done
@@ -227,36 +242,74 @@ done
 [ -n "$cells" ] && python3 "$here/summarize.py" "$out"
 
 # --- kill and resume ----------------------------------------------------------------
+# Besides the sequence's totals, every killed run is taken apart (FILE-kill-runs.csv):
+# what nginx sent, what reached the client (an iptables counter on its side of the
+# shaper, less 52 bytes of headers a packet) and what the resume file gained. A kill
+# costs the bytes still in nginx's socket and the shaper's queue (sent - delivered)
+# plus those delivered after the last save (delivered - saved).
+saved_bytes() {  # <resume file> -> bytes its tasks hold (0 when none)
+  python3 - "$1" <<'PY'
+import sys, xml.etree.ElementTree as ET
+try:
+    root = ET.parse(sys.argv[1]).getroot()
+except Exception:
+    print(0); sys.exit()
+def n(t, k): return int(t.findtext(k) or 0)
+print(sum(max(0, n(t, "DownloadedPos") - n(t, "StartPos")) for t in root.iter("Task")))
+PY
+}
+served_since() {  # <access.log line count before> -> bytes sent, requests
+  tail -n +$(($1 + 1)) "$work/access.log" | awk '{ s += $4; r++ } END { print s + 0, r + 0 }'
+}
+delivered_reset() {  # -> payload bytes that reached the client since the last call
+  ip netns exec $ns iptables -L INPUT -v -x -n -Z | awk '/spt:'$port'/ { print $2 - 52 * $1; exit }'
+}
 if [ "$kills" -gt 0 ]; then
   kout=${out%.csv}-kills.csv
-  echo "sequence,kills,killed_running,final_exit,served_bytes,file_bytes,ratio,requests,ok" > "$kout"
+  rout=${out%.csv}-kill-runs.csv
+  echo "sequence,kills,killed_running,final_exit,served_bytes,file_bytes,ratio,requests,ok,delivered_bytes,delivered_ratio,overhead_per_kill,undelivered_per_kill,unsaved_per_kill" > "$kout"
+  echo "sequence,kill,after_s,served,delivered,saved_gain,requests" > "$rout"
   scheme=http
   ip netns exec $ns tc qdisc del dev lo root 2>/dev/null || true
   ip netns exec $ns tc qdisc add dev lo root tbf rate 1mibps burst 64kb latency 200ms
   [ -n "$delay_pid" ] && { kill "$delay_pid"; wait "$delay_pid" 2>/dev/null || true; delay_pid=""; }
   ip netns exec $ns iptables -F INPUT
+  ip netns exec $ns iptables -A INPUT -i lo -p tcp --sport $port
   target=$work/out/kill.bin
   for ((q = 1; q <= kill_runs; q++)); do
     rm -rf "$work/out" && mkdir -p "$work/out"
     before=$(wc -l < "$work/access.log")
-    running=0
+    running=0 undelivered=0 unsaved=0 delivered_all=0
+    delivered_reset > /dev/null
     for ((k = 1; k <= kills; k++)); do
+      had=$(saved_bytes "$target.xml")
+      mark=$(wc -l < "$work/access.log")
+      after=$(awk -v r=$RANDOM 'BEGIN { printf "%.2f", 0.2 + 2.6 * r / 32767 }')
       ip netns exec $ns "$dlfetch" "$(url kill)" "$target" >/dev/null 2>&1 &
       pid=$!
-      sleep "$(awk -v r=$RANDOM 'BEGIN { printf "%.2f", 0.2 + 2.6 * r / 32767 }')"
+      sleep "$after"
       kill -0 "$pid" 2>/dev/null && running=$((running + 1))
       kill -KILL "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
+      sleep 0.5  # the reset crosses the shaper; nginx logs the aborted answers then
+      read -r sent requests < <(served_since "$mark")
+      delivered=$(delivered_reset)
+      gain=$(($(saved_bytes "$target.xml") - had))
+      delivered_all=$((delivered_all + delivered))
+      undelivered=$((undelivered + sent - delivered))
+      unsaved=$((unsaved + delivered - gain))
+      echo "$q,$k,$after,$sent,$delivered,$gain,$requests" >> "$rout"
     done
     final=0
     ip netns exec $ns "$dlfetch" "$(url kill)" "$target" >/dev/null 2>&1 || final=$?
     sleep 1  # nginx logs the aborted answers when their connections close
-    lines=$(tail -n +$((before + 1)) "$work/access.log")
-    served=$(echo "$lines" | awk '{ s += $4 } END { print s + 0 }')
-    requests=$(echo "$lines" | grep -c . || true)
+    read -r served requests < <(served_since "$before")
+    delivered_all=$((delivered_all + $(delivered_reset)))
     got=$(md5sum < "$target" 2>/dev/null | cut -d' ' -f1 || true)
     ok=$([ "$got" = "${digest[kill]}" ] && echo 1 || echo 0)
     ratio=$(awk -v a="$served" -v b="${bytes[kill]}" 'BEGIN { printf "%.3f", a / b }')
-    echo "$q,$kills,$running,$final,$served,${bytes[kill]},$ratio,$requests,$ok" | tee -a "$kout"
+    per=$(((served - bytes[kill]) / kills))
+    dratio=$(awk -v a="$delivered_all" -v b="${bytes[kill]}" 'BEGIN { printf "%.3f", a / b }')
+    echo "$q,$kills,$running,$final,$served,${bytes[kill]},$ratio,$requests,$ok,$delivered_all,$dratio,$per,$((undelivered / kills)),$((unsaved / kills))" | tee -a "$kout"
   done
 fi

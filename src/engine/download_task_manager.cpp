@@ -267,7 +267,7 @@ int CDownloadTaskManager::saveTaskFile() const {
 }
 
 // Printed as text, never built as a document: a plan of a gigabyte has a thousand
-// tasks and is saved every second.
+// tasks and is saved several times a second.
 std::string CDownloadTaskManager::planText() const {
   tinyxml2::XMLPrinter printer(nullptr, false);
   printPlan(&printer);

@@ -9,8 +9,6 @@ namespace {
 
 // Longest rest of the controller between two passes.
 constexpr uint32_t kRestMs = 20;
-// A kill loses at most the bytes of about this long.
-constexpr uint32_t kTimedSaveMs = 1000;
 
 }  // namespace
 

@@ -264,11 +264,11 @@ int64_t SavedBytes(const EngineContext& context, const std::string& path) {
   return sum;
 }
 
-// Between the 10 % steps the plan is saved once a second has passed with more bytes
-// finished, so a kill loses only what arrived since. Ticks move only when told; the
+// Between the 10 % steps the plan is saved once the save interval has passed with more
+// bytes finished, so a kill loses only what arrived since. Ticks move only when told; the
 // bytes arrive in real time, slowly, and every answer stalls well short of the 10 %
 // step, so no step save can come however slowly the test itself runs.
-TEST(DownloaderSaves, ASecondWithProgressSavesThePlan) {
+TEST(DownloaderSaves, AnIntervalWithProgressSavesThePlan) {
   LoopbackServer server(false);
   std::string content = TestServer::RandomBytes(12 * MiB, 41);
   std::replace(content.begin(), content.end(), '\0', 'z');
@@ -313,14 +313,15 @@ TEST(DownloaderSaves, ASecondWithProgressSavesThePlan) {
   EXPECT_GE(first, before);
 
   writtenBeyond(first + 32 * 1024);
-  ticks->ticks += 500;
+  const uint32_t half = CDownloader::kTimedSaveMs / 2;
+  ticks->ticks += half;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_EQ(first, SavedBytes(context, plan)) << "half a second is not yet due";
+  EXPECT_EQ(first, SavedBytes(context, plan)) << "half the interval is not yet due";
 
-  int64_t atTheSecond = writtenBeyond(first);
-  ticks->ticks += 500;  // a second since the first save
+  int64_t atTheInterval = writtenBeyond(first);
+  ticks->ticks += CDownloader::kTimedSaveMs - half;  // the interval since the first save
   int64_t timed = savedBeyond(first);
-  EXPECT_GE(timed, atTheSecond) << "the save counts every byte written before it was due";
+  EXPECT_GE(timed, atTheInterval) << "the save counts every byte written before it was due";
   EXPECT_LT(timed, static_cast<int64_t>(content.size()) / 10);
 
   cancelled = true;
