@@ -34,6 +34,8 @@ class GtkNativeWindow : public NativeWindow {
   void SetTitle(const std::wstring& title) override;
   void SetToolTip(const std::wstring& text) override;
   std::wstring GetToolTip() const override;
+  void SetDialogMessage(const std::wstring& message) override;
+  std::wstring GetDialogMessage() const override;
   bool SetIcon(std::span<const unsigned char> png) override;
   void SetRoundCorners(Size round) override;
   bool ShowTextField(const TextFieldParams& params) override;

@@ -22,6 +22,7 @@
 #include "ui/font_table.h"
 #include "ui/geometry.h"
 #include "ui/notification.h"
+#include "ui/tree_observer.h"
 
 namespace ui {
 
@@ -103,7 +104,7 @@ class PaintManager {
   bool OnKeyDown(int key, int modifiers);
   void OnChar(wchar_t c);
   bool IsCaptionAt(Point p);
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  void SetEnabled(bool enabled);
   bool IsEnabled() const { return enabled_; }
 
   // A control drawn above the tree and hit first (an open drop-down list); a press
@@ -124,6 +125,11 @@ class PaintManager {
   bool IsFocusRingShown() const { return focusRing_ && focus_; }
   Control* GetHover() const { return hover_; }
   Control* GetPushed() const { return pushed_; }
+
+  // The observer of the tree (nullptr for none); it outlives its registration.
+  void SetTreeObserver(TreeObserver* observer) { observer_ = observer; }
+  // Tells the observer that `control`'s text, state or value changed.
+  void ControlChanged(Control& control);
 
   // Notifications.
   void AddNotifier(NotifySink* sink);
@@ -168,6 +174,7 @@ class PaintManager {
   Control* pushed_ = nullptr;
   Control* overlay_ = nullptr;
   std::vector<NotifySink*> sinks_;
+  TreeObserver* observer_ = nullptr;
   struct Timer {
     Control* control;
     int id;
