@@ -16,8 +16,12 @@ namespace ui {
 
 namespace {
 
+// Blanks and the marks that only steer the text's direction say nothing.
 std::wstring Trimmed(const std::wstring& text) {
-  auto blank = [](wchar_t c) { return std::iswspace(c) != 0; };
+  auto blank = [](wchar_t c) {
+    return std::iswspace(c) != 0 || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+  };
   auto begin = std::find_if_not(text.begin(), text.end(), blank);
   auto end = std::find_if_not(text.rbegin(), text.rend(), blank).base();
   return begin < end ? std::wstring(begin, end) : std::wstring();
