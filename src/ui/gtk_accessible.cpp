@@ -435,9 +435,11 @@ gint ItemGetIndexInParent(AtkObject* object) {
 
 TreeBridge* BridgeOf(gpointer area) { return reinterpret_cast<DlAreaAccessible*>(area)->bridge; }
 
+// The area has no children from here on, also for whoever hears the removals.
 void EndBridge(gpointer area) {
-  delete BridgeOf(area);
+  TreeBridge* bridge = BridgeOf(area);
   reinterpret_cast<DlAreaAccessible*>(area)->bridge = nullptr;
+  delete bridge;
 }
 
 void dl_area_accessible_init(DlAreaAccessible* self) { self->bridge = nullptr; }
