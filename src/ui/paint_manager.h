@@ -1,7 +1,8 @@
 // PaintManager: one window's control tree and everything the controls share: the
 // window attributes, fonts and Default lists of its layout, the skin it reads, the
 // name index, focus/hover/pressed state, notification delivery, control timers,
-// layout on resize, painting and the routing of input to controls.
+// layout on resize, painting, the routing of input to controls, and the changes
+// told to the tree's observer (the accessibility bridge, while one reads the window).
 //
 // Owned by its window; lives on the main thread. Calls from other threads reach
 // it only through ForwardToOwnerThread, which forwards them (in order) while the
