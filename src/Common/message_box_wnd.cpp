@@ -4,6 +4,7 @@
 #include "Common/skin_language.h"
 #include "Common/window_messages.h"
 #include "platform/diag_log.h"
+#include "ui/label.h"
 #include "ui/paint_manager.h"
 
 namespace {
@@ -84,6 +85,9 @@ void MessageBoxWnd::InitWindow() {
   icon_ = FindControl(L"iconimage");
   if (kind_ != MsgNetFramework) ApplyTexts();
   FocusSafeAnswer();
+  if (auto* message = dynamic_cast<ui::Label*>(describe_); message && native()) {
+    native()->SetDialogMessage(message->GetMarkup().PlainText());
+  }
 }
 
 void MessageBoxWnd::FocusSafeAnswer() {

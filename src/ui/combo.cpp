@@ -78,6 +78,7 @@ bool Combo::SelectItem(int index, bool takeFocus) {
   selected_ = index;
   if (IsDropped()) dropList_->ScrollIntoView(index);
   Invalidate();
+  ReportChange();
   Notify(kNotifyItemSelect, index, old);
   return true;
 }

@@ -87,6 +87,7 @@ void Control::SetText(const std::wstring& text) {
     text_ = text;
   }
   Invalidate();
+  ReportChange();
 }
 
 bool Control::IsReallyVisible() const {
@@ -109,6 +110,7 @@ void Control::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   Invalidate();
+  ReportChange();
 }
 
 bool Control::IsFocused() const { return manager_ && manager_->GetFocus() == this; }
@@ -206,6 +208,10 @@ bool Control::ForwardToOwner(std::function<void()> task) {
 
 void Control::Notify(const wchar_t* type, int64_t wParam, int64_t lParam) {
   if (manager_) manager_->SendNotify(this, type, wParam, lParam);
+}
+
+void Control::ReportChange() {
+  if (manager_) manager_->ControlChanged(*this);
 }
 
 }  // namespace ui

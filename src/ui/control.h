@@ -122,6 +122,8 @@ class Control {
   bool ForwardToOwner(std::function<void()> task);
   // Sends a notification through the window.
   void Notify(const wchar_t* type, int64_t wParam = 0, int64_t lParam = 0);
+  // Tells the window's tree observer that what this control says changed.
+  void ReportChange();
 
   void PaintBkColor(Painter& painter);
   void PaintBkImage(Painter& painter);

@@ -15,17 +15,17 @@ bool TakesKeyboard(const Control& control, const Rect& client) {
          !control.GetPos().Intersect(client).empty();
 }
 
-// A link broken over lines has several areas but is one stop.
-void AddLinkStops(Text& text, std::vector<FocusStop>* stops) {
-  std::vector<int> seen;
-  for (const LinkArea& area : text.LinkAreas()) {
-    if (std::find(seen.begin(), seen.end(), area.link) != seen.end()) continue;
-    seen.push_back(area.link);
-    stops->push_back(FocusStop{&text, area.link});
-  }
-}
-
 }  // namespace
+
+// A link broken over lines has several areas but is one stop.
+std::vector<FocusStop> LinkStops(Text& text) {
+  std::vector<FocusStop> stops;
+  for (const LinkArea& area : text.LinkAreas()) {
+    FocusStop stop{&text, area.link};
+    if (std::find(stops.begin(), stops.end(), stop) == stops.end()) stops.push_back(stop);
+  }
+  return stops;
+}
 
 std::vector<FocusStop> FocusStops(Control& root) {
   std::vector<FocusStop> stops;
@@ -35,7 +35,8 @@ std::vector<FocusStop> FocusStops(Control& root) {
     if (control.WantsFocus()) {
       stops.push_back(FocusStop{&control, -1});
     } else if (auto* text = dynamic_cast<Text*>(&control)) {
-      AddLinkStops(*text, &stops);
+      std::vector<FocusStop> links = LinkStops(*text);
+      stops.insert(stops.end(), links.begin(), links.end());
     }
   });
   return stops;

@@ -11,6 +11,7 @@
 namespace ui {
 
 class Control;
+class Text;
 
 struct FocusStop {
   Control* control = nullptr;
@@ -19,6 +20,8 @@ struct FocusStop {
 };
 
 std::vector<FocusStop> FocusStops(Control& root);
+// One stop per link of `text`, in the order they are drawn.
+std::vector<FocusStop> LinkStops(Text& text);
 
 // The stop after `from` (before it when `backward`), wrapping round; the first
 // (last) stop when `from` is not in `stops`; an empty stop when there are none.

@@ -4,6 +4,7 @@
 
 #include "platform/code_page.h"
 #include "ui/contained_call.h"
+#include "ui/gtk_accessible.h"
 #include "ui/image_cache.h"
 #include "ui/notification.h"
 #include "ui/off_screen.h"
@@ -74,7 +75,7 @@ GtkNativeWindow::GtkNativeWindow(NativeWindowClient& client, const NativeWindowP
   }
 
   fixed_ = gtk_fixed_new();
-  area_ = gtk_drawing_area_new();
+  area_ = NewAccessibleArea(client_);
   gtk_widget_set_can_focus(area_, TRUE);
   gtk_widget_add_events(area_, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK |
                                    GDK_BUTTON_RELEASE_MASK | GDK_SCROLL_MASK |
@@ -195,6 +196,12 @@ std::wstring GtkNativeWindow::GetToolTip() const {
   g_free(text);
   return tip;
 }
+
+void GtkNativeWindow::SetDialogMessage(const std::wstring& message) {
+  ui::SetDialogMessage(window_, message);
+}
+
+std::wstring GtkNativeWindow::GetDialogMessage() const { return DialogMessage(window_); }
 
 bool GtkNativeWindow::SetIcon(std::span<const unsigned char> png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();

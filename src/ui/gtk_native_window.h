@@ -1,5 +1,6 @@
 // GtkNativeWindow: one undecorated GTK window showing a toolkit window. A drawing
-// area takes the painting and the mouse; the window takes the keys; a GtkEntry is
+// area takes the painting and the mouse and shows the controls to assistive
+// technologies (ui/gtk_accessible.h); the window takes the keys; a GtkEntry is
 // laid over an Edit while it is edited. Transparent windows get an RGBA visual;
 // round corners cut the window's shape. A press in the caption area starts a
 // window move. The system's close request goes to the client (which decides).
@@ -34,6 +35,8 @@ class GtkNativeWindow : public NativeWindow {
   void SetTitle(const std::wstring& title) override;
   void SetToolTip(const std::wstring& text) override;
   std::wstring GetToolTip() const override;
+  void SetDialogMessage(const std::wstring& message) override;
+  std::wstring GetDialogMessage() const override;
   bool SetIcon(std::span<const unsigned char> png) override;
   void SetRoundCorners(Size round) override;
   bool ShowTextField(const TextFieldParams& params) override;

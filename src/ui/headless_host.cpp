@@ -44,6 +44,8 @@ class HeadlessHost::Window : public NativeWindow {
   void SetTitle(const std::wstring& title) override { title_ = title; }
   void SetToolTip(const std::wstring& text) override { toolTip_ = text; }
   std::wstring GetToolTip() const override { return toolTip_; }
+  void SetDialogMessage(const std::wstring& message) override { dialogMessage_ = message; }
+  std::wstring GetDialogMessage() const override { return dialogMessage_; }
   bool SetIcon(std::span<const unsigned char> png) override { return DecodePng(png) != nullptr; }
   void SetRoundCorners(Size) override {}
   bool ShowTextField(const TextFieldParams&) override { return false; }
@@ -58,6 +60,7 @@ class HeadlessHost::Window : public NativeWindow {
   Rect bounds_;
   std::wstring title_;
   std::wstring toolTip_;
+  std::wstring dialogMessage_;
   bool shown_ = false;
   bool minimized_ = false;
   bool enabled_ = true;

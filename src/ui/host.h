@@ -22,6 +22,8 @@
 
 namespace ui {
 
+class PaintManager;
+
 // What a native window reports to the toolkit (the window implementation).
 class NativeWindowClient {
  public:
@@ -42,6 +44,8 @@ class NativeWindowClient {
   virtual void OnSystemClose() = 0;
   // True when a press at `p` starts dragging the window.
   virtual bool IsCaptionAt(Point p) = 0;
+  // The controls an assistive technology reads; nullptr for none.
+  virtual PaintManager* AccessibleTree() { return nullptr; }
 };
 
 // A text field the host lays over an Edit control while it is edited.
@@ -88,6 +92,9 @@ class NativeWindow {
   // The tip shown while the pointer rests on the window; empty for none.
   virtual void SetToolTip(const std::wstring& text) = 0;
   virtual std::wstring GetToolTip() const = 0;
+  // Assistive technologies present the window as a dialog saying `message`.
+  virtual void SetDialogMessage(const std::wstring& message) = 0;
+  virtual std::wstring GetDialogMessage() const = 0;
   // PNG bytes of the icon; false when they are not an image.
   virtual bool SetIcon(std::span<const unsigned char> png) = 0;
   // Round corners of `round` pixels; {0,0} for square ones.

@@ -92,6 +92,10 @@ std::vector<LinkArea> Text::LinkAreas() const {
   return TextLayout(GetMarkup(), CurrentTextStyle(), manager()->fonts(), TextRect()).LinkAreas();
 }
 
+void Text::ActivateLink(int link) {
+  if (IsEnabled()) Notify(kNotifyLink, link);
+}
+
 int Text::LinkAt(Point p) const {
   for (const LinkArea& area : LinkAreas()) {
     if (area.rect.Contains(p)) return area.link;
@@ -125,9 +129,7 @@ void Text::DoEvent(const UiEvent& event) {
     }
     case EventType::kKeyDown: {
       int link = manager() ? manager()->GetFocusLink() : -1;
-      if (link >= 0 && IsEnabled() && (event.key == kVkReturn || event.key == ' ')) {
-        Notify(kNotifyLink, link);
-      }
+      if (link >= 0 && (event.key == kVkReturn || event.key == ' ')) ActivateLink(link);
       return;
     }
     default:

@@ -54,6 +54,8 @@ class Text : public Label {
   TextStyle CurrentTextStyle() const override;
   // Where the links are now, in window coordinates.
   std::vector<LinkArea> LinkAreas() const;
+  // What a click on link `link` does: "link" with its index, when enabled.
+  void ActivateLink(int link);
 
  private:
   int LinkAt(Point p) const;

@@ -28,6 +28,7 @@ void Option::Selected(bool selected, bool notify) {
   if (selected_ == selected) return;
   selected_ = selected;
   Invalidate();
+  ReportChange();
   if (!group_.empty() && manager()) {
     if (!selected) return;  // the option that became selected speaks for the group
     manager()->GetRoot()->ForEach([this, notify](Control& c) {

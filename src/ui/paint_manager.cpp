@@ -76,6 +76,7 @@ void PaintManager::ReapControl(Control* control) {
   if (pushed_ == control) pushed_ = nullptr;
   if (overlay_ == control) overlay_ = nullptr;
   KillTimersOf(control);
+  if (observer_) observer_->OnControlRemoved(*control);
 }
 
 void PaintManager::SetClientSize(Size size) {
@@ -98,6 +99,7 @@ void PaintManager::LayoutIfNeeded() {
   needUpdate_ = false;
   root_->SetPos(Rect{0, 0, clientSize_.cx, clientSize_.cy});
   if (hover_ && !hover_->IsReallyVisible()) SetHover(nullptr, Point{-1, -1});
+  if (observer_) observer_->OnLayout();
 }
 
 void PaintManager::Paint(cairo_t* cr, const Rect& dirty) {
@@ -210,6 +212,12 @@ void PaintManager::OnChar(wchar_t c) {
   if (enabled_ && focus_) focus_->DoEvent(UiEvent{EventType::kChar, Point{}, static_cast<int>(c)});
 }
 
+void PaintManager::SetEnabled(bool enabled) {
+  if (enabled == enabled_) return;
+  enabled_ = enabled;
+  if (observer_) observer_->OnStatesChanged();
+}
+
 bool PaintManager::IsCaptionAt(Point p) {
   const Rect& caption = attributes_.caption;
   Rect area{caption.left, caption.top, clientSize_.cx - caption.right, caption.bottom};
@@ -242,6 +250,7 @@ void PaintManager::SetFocusStop(const FocusStop& stop) {
   focus_ = stop.control;
   focusLink_ = stop.control ? stop.link : -1;
   InvalidateFocusRing();
+  if (observer_) observer_->OnStatesChanged();
   if (old == stop.control) return;  // another link of the same text
   if (old) old->DoEvent(UiEvent{EventType::kKillFocus, Point{}});
   if (focus_ == stop.control && focus_) focus_->DoEvent(UiEvent{EventType::kSetFocus, Point{}});
@@ -283,6 +292,10 @@ void PaintManager::PaintFocusRing(Painter& painter) {
   for (const Rect& rect : FocusRingRects()) {
     painter.DrawBorder(rect, kFocusRingWidth, attributes_.linkFontColor, Size{});
   }
+}
+
+void PaintManager::ControlChanged(Control& control) {
+  if (observer_) observer_->OnControlChanged(control);
 }
 
 void PaintManager::AddNotifier(NotifySink* sink) {

@@ -1,7 +1,8 @@
 // PaintManager: one window's control tree and everything the controls share: the
 // window attributes, fonts and Default lists of its layout, the skin it reads, the
 // name index, focus/hover/pressed state, notification delivery, control timers,
-// layout on resize, painting and the routing of input to controls.
+// layout on resize, painting, the routing of input to controls, and the changes
+// told to the tree's observer (the accessibility bridge, while one reads the window).
 //
 // Owned by its window; lives on the main thread. Calls from other threads reach
 // it only through ForwardToOwnerThread, which forwards them (in order) while the
@@ -22,6 +23,7 @@
 #include "ui/font_table.h"
 #include "ui/geometry.h"
 #include "ui/notification.h"
+#include "ui/tree_observer.h"
 
 namespace ui {
 
@@ -103,7 +105,7 @@ class PaintManager {
   bool OnKeyDown(int key, int modifiers);
   void OnChar(wchar_t c);
   bool IsCaptionAt(Point p);
-  void SetEnabled(bool enabled) { enabled_ = enabled; }
+  void SetEnabled(bool enabled);
   bool IsEnabled() const { return enabled_; }
 
   // A control drawn above the tree and hit first (an open drop-down list); a press
@@ -124,6 +126,11 @@ class PaintManager {
   bool IsFocusRingShown() const { return focusRing_ && focus_; }
   Control* GetHover() const { return hover_; }
   Control* GetPushed() const { return pushed_; }
+
+  // The observer of the tree (nullptr for none); it outlives its registration.
+  void SetTreeObserver(TreeObserver* observer) { observer_ = observer; }
+  // Tells the observer that `control`'s text, state or value changed.
+  void ControlChanged(Control& control);
 
   // Notifications.
   void AddNotifier(NotifySink* sink);
@@ -168,6 +175,7 @@ class PaintManager {
   Control* pushed_ = nullptr;
   Control* overlay_ = nullptr;
   std::vector<NotifySink*> sinks_;
+  TreeObserver* observer_ = nullptr;
   struct Timer {
     Control* control;
     int id;

@@ -29,6 +29,7 @@ void Progress::SetValue(int value) {
   if (value == value_) return;
   value_ = value;
   Invalidate();
+  ReportChange();
 }
 
 Rect Progress::FilledRect() const {

@@ -104,6 +104,7 @@ class WindowImplBase : public NotifySink, public NativeWindowClient {
   void OnActivate(bool active) override;
   void OnSystemClose() override;
   bool IsCaptionAt(Point p) override;
+  PaintManager* AccessibleTree() override { return pm_.get(); }
 
  protected:
   using NotifyHandler = std::function<void(Notification&)>;

@@ -2,7 +2,8 @@
 // raises the first window and leaves no trace, the names are per product, a start
 // after SIGKILL works, only the exact "debug" command line logs to the console, and
 // the window manager's close, SIGTERM or SIGINT during a download end the process at
-// once with their status; and a whole install made with the keyboard alone.
+// once with their status; a whole install made with the keyboard alone; and every
+// page read through the accessibility bus, as a screen reader reads it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -28,6 +30,7 @@
 
 #include "build_settings.h"
 #include "platform/instance_name.h"
+#include "support/accessibility_bus.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
 
@@ -40,11 +43,13 @@ using testing_support::OnPath;
 constexpr const char* kTitle = "^Velmora Screen Recorder$";
 constexpr const char* kBoxTitle = "^MSGUIDemo$";
 
-// The installer started with a private home, state and temp folder; standard output
-// goes to a file.
+// The installer started with a private home, state and temp folder and `extraEnv`;
+// standard output goes to a file.
 class Installer {
  public:
-  Installer(const std::string& root, const std::string& argument) : out_(root + "/stdout.txt") {
+  Installer(const std::string& root, const std::string& argument,
+            const std::vector<std::string>& extraEnv = {})
+      : out_(root + "/stdout.txt") {
     std::string exe = testing_support::BinaryDir() + "/bin/velmora-downloader";
     std::vector<std::string> args = {exe};
     if (!argument.empty()) args.push_back(argument);
@@ -56,6 +61,7 @@ class Installer {
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS", "TSAN_OPTIONS"}) {
       if (const char* value = getenv(name)) env.push_back(std::string(name) + "=" + value);
     }
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -391,6 +397,100 @@ TEST_F(InstallerProcess, CancelQuestionIsAnsweredWithTheKeyboard) {
   ASSERT_FALSE(box.empty());
   ASSERT_TRUE(Keys(box, {"shift+Tab", "Return"}));
   EXPECT_EQ(installer.WaitExit(30), 0);
+}
+
+// The installer read as a screen reader reads it, through an accessibility bus of the
+// test's own: the ready page's Install button, licence check box and link, each with
+// its click, which does what the user's click does; the cancel question as a dialog
+// saying its text, with its buttons; the running page's progress value (the download
+// slowed by the stand-in to last some seconds); and the finish page's text.
+TEST_F(InstallerProcess, ScreenReaderReadsEveryPage) {
+  using testing_support::AccessibleNode;
+  using testing_support::DoAccessibleAction;
+  using testing_support::FindAccessible;
+  if (!OnPath("dbus-daemon") || access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
+    GTEST_SKIP() << "dbus-daemon and at-spi2-core are needed";
+  }
+  static testing_support::SessionBus bus;
+  static bool busStarted = bus.Start();
+  ASSERT_TRUE(busStarted);
+  std::unique_ptr<VendorSim> sim;
+  StartStandIn(&sim);
+  if (!sim) return;
+  const auto size = std::filesystem::file_size(DL_DEMO_INSTALLER);
+  ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
+                                         "http://127.0.0.1:27801/__sim/fault?path=/downloads/extra/"
+                                         "screenrecorder_velmora.exe&kind=rate&bytes=" +
+                                             std::to_string(size / 8 + 1)}),
+            0);
+
+  Installer installer(root_.path(), "", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
+  const std::string app = "velmora-downloader";
+  std::vector<AccessibleNode> tree;
+  auto readUntil = [&](const std::function<bool()>& seen) {
+    return WaitFor(
+        [&] {
+          tree = testing_support::ReadAccessibles(app);
+          return seen();
+        },
+        120);
+  };
+  auto find = [&](const std::string& role, const std::string& name) {
+    return FindAccessible(tree, role, name);
+  };
+  auto dump = [&] { return testing_support::DumpAccessibles(tree); };
+
+  ASSERT_TRUE(readUntil([&] { return find("push button", "Install"); })) << dump();
+  std::cout << "The ready page:\n" << dump();
+  const AccessibleNode* install = find("push button", "Install");
+  EXPECT_TRUE(install->Acts("click"));
+  EXPECT_TRUE(install->Has("enabled") && install->Has("focusable") && install->Has("showing"));
+  EXPECT_GT(install->width, 0);
+  const AccessibleNode* box = find("check box", "license_checkbox");
+  ASSERT_NE(box, nullptr) << dump();
+  EXPECT_TRUE(box->Has("checked") && box->Acts("click"));
+  const AccessibleNode* link = find("link", "Velmora License Agreement");
+  ASSERT_NE(link, nullptr) << dump();
+  EXPECT_TRUE(link->Acts("click"));
+  EXPECT_NE(find("push button", "Close"), nullptr) << "an icon-only button says its tool tip";
+
+  // The box's click is the user's: the box clears and Install is disabled, and back.
+  for (bool checked : {false, true}) {
+    ASSERT_TRUE(DoAccessibleAction(app, "check box", "license_checkbox", "click"));
+    EXPECT_TRUE(readUntil([&] {
+      box = find("check box", "license_checkbox");
+      install = find("push button", "Install");
+      return box && install && box->Has("checked") == checked && install->Has("enabled") == checked;
+    })) << dump();
+  }
+
+  ASSERT_TRUE(DoAccessibleAction(app, "push button", "Close", "click"));
+  ASSERT_TRUE(readUntil([&] { return find("dialog", "MSGUIDemo"); })) << dump();
+  std::cout << "The cancel question over the ready page:\n" << dump();
+  EXPECT_EQ(find("dialog", "MSGUIDemo")->description, "Are you sure to cancel installation?");
+  EXPECT_NE(find("push button", "Yes"), nullptr);
+  ASSERT_NE(find("push button", "No"), nullptr);
+  EXPECT_TRUE(find("push button", "No")->Has("focused")) << "the answer that keeps the work";
+  EXPECT_FALSE(find("push button", "Install")->Has("enabled")) << "the window under the box";
+  ASSERT_TRUE(DoAccessibleAction(app, "push button", "No", "click"));
+  ASSERT_TRUE(readUntil([&] { return !find("dialog", "MSGUIDemo"); })) << dump();
+
+  ASSERT_TRUE(DoAccessibleAction(app, "push button", "Install", "click"));
+  const AccessibleNode* bar = nullptr;
+  ASSERT_TRUE(readUntil([&] {
+    bar = find("progress bar", "install_progress");
+    return bar && bar->hasValue && bar->value > 0;
+  })) << dump();
+  std::cout << "The running page:\n" << dump();
+  EXPECT_EQ(bar->maximum, 100);
+  EXPECT_EQ(find("push button", "Install"), nullptr) << "the ready page is gone";
+
+  const std::string finished =
+      "Velmora Screen Recorder has been installed successfully on your computer!";
+  ASSERT_TRUE(readUntil([&] { return find("label", finished); })) << dump();
+  std::cout << "The finish page:\n" << dump();
+  EXPECT_EQ(find("progress bar", "install_progress"), nullptr) << "the running page is gone";
+  EXPECT_NE(find("push button", "Start"), nullptr);
 }
 
 struct EndCase {

@@ -9,12 +9,13 @@
 #include <stdexcept>
 #include <thread>
 
-#include "flow/companion_service.h"
 #include "Common/window_messages.h"
+#include "flow/companion_service.h"
 #include "support/deadline.h"
 #include "support/log_capture.h"
 #include "ui/combo.h"
 #include "ui/font_table.h"
+#include "ui/markup.h"
 #include "ui/paint_manager.h"
 #include "ui/progress.h"
 #include "ui/tab_layout.h"
@@ -172,17 +173,20 @@ TEST_P(Preconditions, FailedCheckShowsItsKind) {
   GetParam().arrange(*this, *window);
   int shownKind = -1;
   std::wstring describe;
+  std::wstring dialogMessage;
   WhenIdle([&] {
     MessageBoxWnd* box = OpenBox();
     ASSERT_NE(box, nullptr);
     shownKind = box->kind();
     describe = box->FindControl(L"msg_describe")->GetText();
+    dialogMessage = box->native()->GetDialogMessage();
     EXPECT_TRUE(WindowDriver(*box).Click(L"btn_yes"));
   });
   ASSERT_TRUE(WindowDriver(*window).Click(L"install_btn"));
   host().RunUntilIdle();
   EXPECT_EQ(shownKind, GetParam().kind);
   EXPECT_FALSE(describe.empty());
+  EXPECT_EQ(dialogMessage, ui::ParseMarkup(describe).PlainText()) << "what a screen reader says";
   EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
   EXPECT_EQ(workerStarts_, 0);
 }

@@ -2,9 +2,10 @@
 # Every library is one folder under ROOT and all of them share ROOT as their include
 # root, so the compiler would let any file include any header. This check reads the
 # include lines instead: a file may include headers of its own folder and of the
-# folders its row names (a row may also name single headers: the event seam). It
-# prints every include that breaks the table, and every file outside a known folder,
-# and fails if there was one.
+# folders its row names (a row may also name single headers: the event seam). The
+# window system's headers belong to the GTK host's files (ui/gtk_*) alone, so the
+# toolkit's core stays what the headless host needs. It prints every include that
+# breaks the table, and every file outside a known folder, and fails if there was one.
 cmake_minimum_required(VERSION 3.25)
 
 # Bottom-up; a folder may include itself and what its row lists.
@@ -56,7 +57,11 @@ foreach(source IN LISTS dl_sources)
       endif()
     elseif(line MATCHES "include[ \t]*<([^>]*)>")
       set(header ${CMAKE_MATCH_1})
-      # System headers pass; only our own folders are checked in angle brackets too.
+      if(header MATCHES "^(gtk|gdk|atk)/" AND NOT source MATCHES "^ui/gtk_")
+        dl_report("${source}: only the GTK host (ui/gtk_*) may include <${header}>")
+        continue()
+      endif()
+      # Other system headers pass; only our own folders are checked in angle brackets too.
       if(NOT header MATCHES "^([^/]+)/" OR NOT CMAKE_MATCH_1 IN_LIST dl_layers)
         continue()
       endif()

@@ -1,9 +1,12 @@
 // The GTK host in a real X server (Xvfb, started here): a window from a test
-// layout receives a synthetic click and typing, and keeps a screenshot.
+// layout receives a synthetic click and typing, and keeps a screenshot; its
+// accessible shows its controls and signals their changes.
 #include "ui/gtk_host.h"
 
+#include <atk/atk.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +15,11 @@
 #include "support/test_env.h"
 #include "support/x_server.h"
 #include "ui/edit.h"
+#include "ui/gtk_native_window.h"
+#include "ui/label.h"
+#include "ui/paint_manager.h"
+#include "ui/progress.h"
+#include "ui/tab_layout.h"
 #include "ui/toolkit.h"
 #include "ui_test_support.h"
 
@@ -30,12 +38,16 @@ class DemoWindow : public ui_test::TestWindow {
   }
 };
 
-TEST(GtkHost, RealWindowTakesAClickAndTypingAndKeepsAScreenshot) {
-  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
-  // One server for the process: GTK keeps the display it first opened.
+// One server for the process: GTK keeps the display it first opened.
+bool XvfbStarted() {
   static XvfbServer xvfb;
   static bool started = xvfb.Start();
-  ASSERT_TRUE(started);
+  return started;
+}
+
+TEST(GtkHost, RealWindowTakesAClickAndTypingAndKeepsAScreenshot) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(XvfbStarted());
   testing_support::TestEnv testEnv;
   std::unique_ptr<GtkHost> host = GtkHost::Create(testEnv.env());
   ASSERT_NE(host, nullptr) << "no display";
@@ -91,6 +103,135 @@ TEST(GtkHost, RealWindowTakesAClickAndTypingAndKeepsAScreenshot) {
   EXPECT_EQ(cairo_image_surface_get_width(image), 320);
   EXPECT_EQ(ui_test::PixelAt(image, 100, 20) & 0xFFFFFFu, 0x28BF74u) << "the title bar's colour";
   cairo_surface_destroy(image);
+}
+
+constexpr const char* kReadLayout = R"(<Window size="200,120"><VerticalLayout>
+  <HorizontalLayout height="30"><Button name="go" text="Go"/><CheckBox name="check" selected="true"/></HorizontalLayout>
+  <Label name="title" height="20" text="Title"/>
+  <Progress name="bar" height="6" value="10"/>
+  <TabLayout name="tab" height="30"><Button name="page0" text="First"/><Button name="page1" text="Second"/></TabLayout>
+</VerticalLayout></Window>)";
+
+// What the accessibles signal, as "name:what".
+struct SignalLog {
+  std::vector<std::string> lines;
+  bool Has(const std::string& line) const {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+};
+
+std::string NameOf(AtkObject* object) {
+  const gchar* name = atk_object_get_name(object);
+  return name ? name : "";
+}
+
+void Listen(AtkObject* child, SignalLog* log) {
+  g_signal_connect(child, "state-change",
+                   G_CALLBACK(+[](AtkObject* o, gchar* state, gboolean on, gpointer log) {
+                     static_cast<SignalLog*>(log)->lines.push_back(NameOf(o) + ":" + state + "=" +
+                                                                   (on ? "1" : "0"));
+                   }),
+                   log);
+  g_signal_connect(
+      child, "property-change",
+      G_CALLBACK(+[](AtkObject* o, AtkPropertyValues* values, gpointer log) {
+        static_cast<SignalLog*>(log)->lines.push_back(NameOf(o) + ":" + values->property_name);
+      }),
+      log);
+}
+
+void RunPending() {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
+// The drawing area's accessible has one child per control the window shows, with
+// its role, name and bounds; its click runs from the main loop, after the request,
+// and does what a click does; checks, focus, values, names and pages are signalled;
+// a child held past its window is defunct.
+TEST(GtkHost, AccessibleAreaShowsTheControlsAndSignalsTheirChanges) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(XvfbStarted());
+  testing_support::TestEnv testEnv;
+  std::unique_ptr<GtkHost> host = GtkHost::Create(testEnv.env());
+  ASSERT_NE(host, nullptr) << "no display";
+  Toolkit toolkit(testEnv.env(), *host);
+  auto skin = std::make_unique<ui_test::MapSkinStore>();
+  skin->Put("skin/read.xml", kReadLayout);
+  toolkit.SetSkinStore(std::move(skin));
+  auto window = std::make_unique<ui_test::TestWindow>(toolkit, L"read.xml");
+  ASSERT_TRUE(window->Create(nullptr, L"read", kWsPopup | kWsVisible, 0, 0, 200, 120));
+  RunPending();
+  auto* native = dynamic_cast<GtkNativeWindow*>(window->native());
+  ASSERT_NE(native, nullptr);
+  GList* inside =
+      gtk_container_get_children(GTK_CONTAINER(gtk_bin_get_child(GTK_BIN(native->gtkWindow()))));
+  AtkObject* area = ATK_OBJECT(g_object_ref(gtk_widget_get_accessible(GTK_WIDGET(inside->data))));
+  g_list_free(inside);
+
+  ASSERT_EQ(atk_object_get_n_accessible_children(area), 5);
+  auto child = [&](int i) {
+    AtkObject* object = atk_object_ref_accessible_child(area, i);
+    g_object_unref(object);  // the area keeps it
+    return object;
+  };
+  const std::pair<AtkRole, std::string> expected[] = {{ATK_ROLE_PUSH_BUTTON, "Go"},
+                                                      {ATK_ROLE_CHECK_BOX, "check"},
+                                                      {ATK_ROLE_LABEL, "Title"},
+                                                      {ATK_ROLE_PROGRESS_BAR, "bar"},
+                                                      {ATK_ROLE_PUSH_BUTTON, "First"}};
+  SignalLog log;
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(atk_object_get_role(child(i)), expected[i].first) << i;
+    EXPECT_EQ(NameOf(child(i)), expected[i].second) << i;
+    EXPECT_EQ(atk_object_get_parent(child(i)), area);
+    EXPECT_EQ(atk_object_get_index_in_parent(child(i)), i);
+    Listen(child(i), &log);
+  }
+  Rect go = window->FindControl(L"go")->GetPos();
+  gint x = 0, y = 0, w = 0, h = 0;
+  atk_component_get_extents(ATK_COMPONENT(child(0)), &x, &y, &w, &h, ATK_XY_WINDOW);
+  EXPECT_EQ((Rect{x, y, x + w, y + h}), go);
+
+  AtkObject* check = child(1);
+  ASSERT_EQ(atk_action_get_n_actions(ATK_ACTION(check)), 1);
+  EXPECT_STREQ(atk_action_get_name(ATK_ACTION(check), 0), "click");
+  EXPECT_TRUE(atk_action_do_action(ATK_ACTION(check), 0));
+  EXPECT_TRUE(window->notes.empty()) << "not while the request is answered";
+  RunPending();
+  EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"click:check", L"selectchanged:check"}));
+  EXPECT_TRUE(log.Has("check:checked=0"));
+
+  window->GetPaintManager().MoveFocus(false);
+  EXPECT_TRUE(log.Has("Go:focused=1"));
+  window->Find<Progress>(L"bar")->SetValue(50);
+  EXPECT_TRUE(log.Has("bar:accessible-value"));
+  gdouble value = 0;
+  atk_value_get_value_and_text(ATK_VALUE(child(3)), &value, nullptr);
+  EXPECT_EQ(value, 50);
+  window->FindControl(L"title")->SetText(L"Renamed");
+  EXPECT_TRUE(log.Has("Renamed:accessible-name"));
+
+  std::vector<std::string> pages;
+  g_signal_connect(
+      area, "children-changed", G_CALLBACK(+[](AtkObject*, guint index, gpointer, gpointer pages) {
+        static_cast<std::vector<std::string>*>(pages)->push_back(std::to_string(index));
+      }),
+      &pages);
+  window->Find<TabLayout>(L"tab")->SelectItem(1);
+  window->GetPaintManager().LayoutIfNeeded();
+  EXPECT_EQ(pages, (std::vector<std::string>{"4", "4"}))
+      << "the first page's button out, the next in";
+  EXPECT_EQ(NameOf(child(4)), "Second");
+
+  AtkObject* held = ATK_OBJECT(g_object_ref(child(0)));
+  window.reset();
+  AtkStateSet* states = atk_object_ref_state_set(held);
+  EXPECT_TRUE(atk_state_set_contains_state(states, ATK_STATE_DEFUNCT));
+  EXPECT_EQ(atk_object_get_n_accessible_children(area), 0);
+  g_object_unref(states);
+  g_object_unref(held);
+  g_object_unref(area);
 }
 
 }  // namespace
