@@ -6,7 +6,7 @@
 #
 #   bench/engine/run.sh [--runs N] [--cells "RTT:MBIT[:https] ..."] [--sizes "small medium large"]
 #                       [--plan "CELL=SIZES;..."] [--clients "..."] [--out FILE.csv]
-#                       [--kills N --kill-runs R]
+#                       [--kills N --kill-runs R] [--phases]
 #
 # A cell is a round trip in ms and a bandwidth in Mbit/s (0 = unlimited), served over
 # http unless it ends in ":https". --plan gives the sizes per cell (e.g.
@@ -24,8 +24,9 @@
 # below), and the sequence's bytes that crossed the shaper are summed beside nginx's.
 #
 # Sizes: small (1 MiB + 1 byte), medium (100 MiB), quarter (256 MiB), large (1 GiB).
-# dlfetch runs with --log; its transfer phase (first range request to the end of the
-# last transfer) goes to the CSV's last column, beside the whole run's wall time.
+# --phases: dlfetch runs with --log, and its transfer phase (first range request to the
+# end of the last transfer) goes to the CSV's last column, beside the whole run's wall
+# time. The log costs dlfetch about 0.5 MiB of peak RSS, so memory is measured without.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -37,6 +38,7 @@ out="$root/build/bench-engine/results.csv"
 clients="dlfetch aria2c axel curl-ka curl-close curl-single"
 kills=0
 kill_runs=1
+phases=0
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -47,6 +49,7 @@ while [ $# -gt 0 ]; do
     --clients) clients=$2; shift 2 ;;
     --kills) kills=$2; shift 2 ;;
     --kill-runs) kill_runs=$2; shift 2 ;;
+    --phases) phases=1; shift ;;
     *) echo "unknown option $1" >&2; exit 2 ;;
   esac
 done
@@ -183,7 +186,9 @@ run_client() {  # <client> <size name>  -> path of the downloaded file
       [ "$scheme" = https ] && tls=(--ca "$ca")
       local program=$dlfetch
       [ "$c" = dlfetch-base ] && program=$DLFETCH_BASE
-      cmd=("$program" --log "$work/out/dlfetch.log" "${tls[@]}" "$(url "$s")" "$target") ;;
+      local log=()
+      [ "$phases" = 1 ] && log=(--log "$work/out/dlfetch.log")
+      cmd=("$program" "${log[@]}" "${tls[@]}" "$(url "$s")" "$target") ;;
     aria2c) [ "$scheme" = https ] && tls=(--ca-certificate="$ca")
             cmd=(aria2c -x10 -s10 -k1M --file-allocation=none -q --allow-overwrite=true
                  "${tls[@]}" --auto-file-renaming=false -d "$work/out" -o "$s.bin" "$(url "$s")") ;;
@@ -275,6 +280,11 @@ if [ "$kills" -gt 0 ]; then
   [ -n "$delay_pid" ] && { kill "$delay_pid"; wait "$delay_pid" 2>/dev/null || true; delay_pid=""; }
   ip netns exec $ns iptables -F INPUT
   ip netns exec $ns iptables -A INPUT -i lo -p tcp --sport $port
+  # What the cells' fast connections left in the kernel's per-destination cache would
+  # start every connection with a large window, and nginx would fill its socket
+  # buffers accordingly (several MiB a kill more on its count, none of it sent).
+  ip netns exec $ns sysctl -qw net.ipv4.tcp_no_metrics_save=1
+  ip netns exec $ns ip tcp_metrics flush all 2>/dev/null || true
   target=$work/out/kill.bin
   for ((q = 1; q <= kill_runs; q++)); do
     rm -rf "$work/out" && mkdir -p "$work/out"

@@ -4,7 +4,7 @@
 Per cell, size and client: median wall time [min-max], client CPU (user+system)
 per GiB, peak RSS, requests and connections per GiB (from nginx's log), the wall
 time ratio to aria2c, to curl over ten kept-alive connections and to single-stream
-curl, efficiency (size / bandwidth / wall time, throttled cells only), and how many
+curl, dlfetch's transfer phase (runs with --phases) and its ratio to curl-ka, efficiency (size / bandwidth / wall time, throttled cells only), and how many
 downloads were byte-exact.
 """
 import csv
@@ -39,8 +39,9 @@ def main(path):
         size_bytes = int(rows0[0]["bytes"])
         print(f"\n#### RTT {rtt} ms, {bw}, {size} ({size_bytes} bytes), {len(rows0)} runs\n")
         print("| client | wall s median [min-max] | CPU s/GiB | peak RSS MiB | requests/GiB | "
-              "connections/GiB | vs aria2c | vs curl-ka | vs curl | efficiency | exact |")
-        print("|---|---|---|---|---|---|---|---|---|---|---|")
+              "connections/GiB | vs aria2c | vs curl-ka | vs curl | transfer s | transfer vs curl-ka | "
+              "efficiency | exact |")
+        print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
         for client in order:
             rows = groups.get((rtt, mbit_key, size, client))
             if not rows:
@@ -54,13 +55,18 @@ def main(path):
             med = medians[(rtt, mbit_key, size, client)]
             ratio = lambda other: (f"{med / medians[(rtt, mbit_key, size, other)]:.2f}x"
                                    if (rtt, mbit_key, size, other) in medians else "-")
+            phases = [float(r["transfer"]) for r in rows if r.get("transfer")]
+            transfer = statistics.median(phases) if phases else None
+            curl_ka = medians.get((rtt, mbit_key, size, "curl-ka"))
+            transfer_text = f"{transfer:.3f}" if transfer else "-"
+            transfer_ratio = f"{transfer / curl_ka:.2f}x" if transfer and curl_ka else "-"
             eff = "-"
             if mbit:
                 eff = f"{size_bytes * 8 / (mbit * 1e6) / med:.2f}"
             exact = sum(int(r["ok"]) for r in rows)
             print(f"| {client} | {med:.3f} [{min(walls):.3f}-{max(walls):.3f}] | {cpu:.2f} | "
                   f"{rss:.1f} | {req:.0f} | {con:.0f} | {ratio('aria2c')} | {ratio('curl-ka')} | "
-                  f"{ratio('curl-single')} | "
+                  f"{ratio('curl-single')} | {transfer_text} | {transfer_ratio} | "
                   f"{eff} | {exact}/{len(rows)} |")
 
 
