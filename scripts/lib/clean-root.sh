@@ -33,9 +33,10 @@ base_tarball() {
   if [ ! -s "$tarball" ]; then
     step "making a minimal $codename root with mmdebstrap (kept as $tarball)" >&2
     rm -f "$work"/base-*.tar
+    # mmdebstrap picks the output's format by its name: the partial file ends in .tar too.
     mmdebstrap --quiet --mode=root --variant=apt --skip=cleanup/apt/lists \
-      "$codename" "$tarball.part" "${sources[@]}" >&2 || fail "mmdebstrap failed"
-    mv "$tarball.part" "$tarball"
+      "$codename" "$work/partial.tar" "${sources[@]}" >&2 || fail "mmdebstrap failed"
+    mv "$work/partial.tar" "$tarball"
   fi
   echo "$tarball"
 }
@@ -123,6 +124,7 @@ start_in_root() {
   clean_root_pids=($!)
   trap 'kill "${clean_root_pids[@]}" 2>/dev/null || true' EXIT
   read -r -t 10 number <"$work/display" || fail "Xvfb did not start (see $work/xvfb.log)"
+  mkdir -p "$r/tmp/.X11-unix"
   mount --bind /tmp/.X11-unix "$r/tmp/.X11-unix"
   # unshare, chroot and env exec one another: $! is the installer itself.
   unshare --net chroot "$r" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
