@@ -13,10 +13,16 @@ set(DL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
 set(DL_PACKAGE_STAGE ${CMAKE_BINARY_DIR}/package)
 set(DL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${DL_PACKAGE_NAME})
 
-# The changelog's newest entry names the version being packed.
+# A release stops when the changelog's newest entry is not the project's version; other
+# builds only warn, so that a version bump does not stop the tests.
 file(STRINGS ${DL_PACKAGING}/changelog dl_changelog_top LIMIT_COUNT 1)
 if(NOT dl_changelog_top MATCHES "^${DL_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
-  message(FATAL_ERROR "packaging/changelog: the newest entry is not version ${PROJECT_VERSION}")
+  set(dl_changelog_severity WARNING)
+  if(CMAKE_BUILD_TYPE STREQUAL "Release")
+    set(dl_changelog_severity FATAL_ERROR)
+  endif()
+  message(${dl_changelog_severity}
+          "packaging/changelog: the newest entry is not version ${PROJECT_VERSION}")
 endif()
 
 # gzip -n: no name or time stamp in the header, so the package does not change with the day.
@@ -29,7 +35,8 @@ function(dl_gzip_for_package source compressed)
     VERBATIM)
 endfunction()
 dl_gzip_for_package(${DL_PACKAGING}/changelog ${DL_PACKAGE_STAGE}/changelog.gz)
-dl_gzip_for_package(${DL_PACKAGING}/velmora-downloader.1 ${DL_PACKAGE_STAGE}/velmora-downloader.1.gz)
+dl_gzip_for_package(${DL_PACKAGING}/velmora-downloader.1
+                    ${DL_PACKAGE_STAGE}/velmora-downloader.1.gz)
 set(dl_package_outputs ${DL_PACKAGE_STAGE}/changelog.gz ${DL_PACKAGE_STAGE}/velmora-downloader.1.gz)
 
 # Menu icons: the skin's logo at the usual sizes; 256 is the program's own icon.
@@ -40,10 +47,10 @@ foreach(size IN LISTS dl_icon_sizes)
   list(APPEND dl_package_outputs ${png})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
-install(FILES ${DL_SKIN_IMAGES}/icon.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
-        RENAME ${DL_PACKAGE_NAME}.png)
-install(FILES ${DL_SKIN_ART}/logo.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
-        RENAME ${DL_PACKAGE_NAME}.svg)
+install(FILES ${DL_SKIN_IMAGES}/icon.png RENAME ${DL_PACKAGE_NAME}.png
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
+install(FILES ${DL_SKIN_ART}/logo.svg RENAME ${DL_PACKAGE_NAME}.svg
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 add_custom_target(package_files ALL DEPENDS ${dl_package_outputs} ${DL_SKIN_IMAGES}/icon.png)
 
 install(TARGETS velmora-downloader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -74,7 +81,7 @@ set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Libraries the program links come from dpkg-shlibdeps. By hand what no link shows: the
 # system's CA bundle (HTTPS and the signature check trust it alone), xdg-open for links and
 # folders. The Noto fonts draw the CJK, Arabic, Thai and Devanagari languages of the skin;
-# without them those texts fall back to boxes but the program works, hence Recommends.
+# without them those texts may show as boxes but the program works, hence Recommends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-core")

@@ -15,7 +15,7 @@ clean_root_size=650x360
 # The machine's Debian sources, for mmdebstrap (files it reads as they are).
 machine_sources() {
   local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.{list,sources}; do
     [ -s "$f" ] && echo "$f"
   done
   return 0
@@ -88,10 +88,12 @@ install_and_start() {
     "(the root grew by $(((after_kib - before_kib) / 1024)) MiB with its dependencies)"
   step "packages: the base root had $before, apt added $((after - before))" \
     "(the package and what its Depends pull in), $after in all"
-  local recommended
-  recommended=$(in_root "$r" apt-get install -s -qq fonts-noto-cjk fonts-noto-core | grep -c '^Inst' ||
-    true)
-  step "its Recommends (the Noto fonts) would add $recommended more packages"
+  # The Recommends, from the package itself, counted but not installed.
+  local recommends recommended
+  recommends=$(dpkg-deb -f "$r$deb" Recommends | tr -d ' ' | tr ',' ' ')
+  # shellcheck disable=SC2086 # one package a word
+  recommended=$(in_root "$r" apt-get install -s -qq $recommends | grep -c '^Inst' || true)
+  step "its Recommends ($recommends) would add $recommended more packages"
 
   local missing
   missing=$(in_root "$r" ldd "/usr/bin/$pkg" | grep 'not found' || true)
@@ -130,7 +132,7 @@ start_in_root() {
   unshare --net chroot "$r" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
     DISPLAY=":$number" /usr/bin/velmora-downloader >"$work/installer.out" 2>&1 &
   local app=$!
-  clean_root_pids+=($app)
+  clean_root_pids+=("$app")
   export DISPLAY=":$number"
   local wid="" size="" _
   for _ in $(seq 300); do
@@ -139,12 +141,14 @@ start_in_root() {
       wid=$(xdotool search --onlyvisible --name "^$clean_root_title\$" 2>/dev/null | head -1) ||
       true
     if [ -n "$wid" ]; then
-      size=$(xwininfo -id "$wid" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+      size=$(xwininfo -id "$wid" |
+        awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
       [ "$size" = "$clean_root_size" ] && break
     fi
     sleep 0.1
   done
-  [ -n "$wid" ] || fail "no window titled \"$clean_root_title\" within 30 s (see $work/installer.out)"
+  [ -n "$wid" ] ||
+    fail "no window titled \"$clean_root_title\" within 30 s (see $work/installer.out)"
   [ "$size" = "$clean_root_size" ] ||
     fail "the window \"$clean_root_title\" is $size, not $clean_root_size"
   step "started in a clean root: window $size"

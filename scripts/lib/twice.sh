@@ -26,7 +26,8 @@ build_twice_and_compare() {
   a=$(cat "$work/first.path")
   b=$(cat "$work/second.path")
   if cmp "$a" "$b"; then
-    step "identical packages: $(basename "$a"), $(stat -c %s "$a") bytes, sha256 $(sha256sum "$a" | cut -c1-16)"
+    step "identical packages: $(basename "$a"), $(stat -c %s "$a") bytes," \
+      "sha256 $(sha256sum "$a" | cut -c1-16)"
   else
     explain_difference "$a" "$b"
     fail "the two packages differ"
