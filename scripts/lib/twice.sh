@@ -10,7 +10,7 @@ build_twice_and_compare() {
   commit=$(git rev-parse --short HEAD)
   [ -z "$(git status --porcelain --untracked-files=no)" ] ||
     step "the work tree has changes that are not committed; building commit $commit without them"
-  work=$(mktemp -d /tmp/velmora-twice.XXXXXX)
+  work=$(realpath "$(mktemp -d /tmp/velmora-twice.XXXXXX)")
   trap "rm -rf '$work'" EXIT
   local first=$work/one second=$work/second-export
   mkdir -p "$first" "$second"
@@ -25,6 +25,9 @@ build_twice_and_compare() {
   local a b
   a=$(cat "$work/first.path")
   b=$(cat "$work/second.path")
+  # Each package lies in its own export: comparing one file with itself proves nothing.
+  [[ "$a" == "$first/"* && "$b" == "$second/"* ]] ||
+    fail "the packages are not those of the two exports: $a, $b"
   if cmp "$a" "$b"; then
     step "identical packages: $(basename "$a"), $(stat -c %s "$a") bytes," \
       "sha256 $(sha256sum "$a" | cut -c1-16)"
