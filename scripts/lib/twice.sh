@@ -1,7 +1,8 @@
 # Sourced by scripts/release --twice: the last commit built into two packages that must be
 # the same byte for byte. Each build starts from its own export of the commit (git archive)
-# in a folder of a different name; the second compiles everything anew (no ccache) under
-# another umask, so neither the build folder, the cache nor the umask can hide in the package.
+# in a folder of a different name; the second compiles everything anew (no ccache) in
+# another time zone, so neither the build folder, the cache nor the zone can hide in the
+# package.
 #
 # The caller defines step, fail and build_package (which sets `deb`).
 
@@ -18,9 +19,9 @@ build_twice_and_compare() {
   git archive HEAD | tar -x -C "$second"
 
   step "first build of $commit in $first"
-  (cd "$first" && umask 022 && build_package build/release && echo "$deb" >"$work/first.path")
-  step "second build of $commit in $second (no ccache, umask 002)"
-  (cd "$second" && umask 002 && CCACHE_DISABLE=1 build_package build/release &&
+  (cd "$first" && build_package build/release && echo "$deb" >"$work/first.path")
+  step "second build of $commit in $second (no ccache, TZ=Asia/Tokyo)"
+  (cd "$second" && CCACHE_DISABLE=1 TZ=Asia/Tokyo build_package build/release &&
     echo "$deb" >"$work/second.path")
   local a b
   a=$(cat "$work/first.path")
