@@ -7,6 +7,7 @@
 
 set(DL_SKIN_STAGE ${CMAKE_BINARY_DIR}/skin)
 set(DL_SKIN_ZIP ${CMAKE_BINARY_DIR}/skin.zip)
+find_program(DL_ZIP zip REQUIRED)
 define_property(GLOBAL PROPERTY DL_SKIN_EXTRA BRIEF_DOCS "generated skin files" FULL_DOCS "pairs")
 define_property(GLOBAL PROPERTY DL_SKIN_EXTRA_TARGETS BRIEF_DOCS "targets" FULL_DOCS "targets")
 
@@ -61,10 +62,14 @@ function(dl_define_skin_archive)
     COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources ${DL_SKIN_STAGE}
     ${commands}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${DL_SKIN_ZIP}
+    # The same files give the same archive whoever builds them, when and under which umask:
+    # fixed modes and times (in UTC, as zip stores local times), no owner fields (zip -X).
     # The stage is removed and made anew above, so it cannot be the working directory.
+    COMMAND ${CMAKE_COMMAND} -E chdir ${DL_SKIN_STAGE} chmod 0644 ${members}
     COMMAND ${CMAKE_COMMAND} -E chdir ${DL_SKIN_STAGE}
-            ${CMAKE_COMMAND} -E tar cf ${DL_SKIN_ZIP} --format=zip --mtime=2026-01-01
-            --files-from=${CMAKE_BINARY_DIR}/skin-members.txt
+            ${CMAKE_COMMAND} -E env TZ=UTC touch -d 2026-01-01T00:00:00 ${members}
+    COMMAND ${CMAKE_COMMAND} -E chdir ${DL_SKIN_STAGE}
+            ${CMAKE_COMMAND} -E env TZ=UTC ${DL_ZIP} -q -X -D ${DL_SKIN_ZIP} ${members}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
     DEPENDS ${depends} ${extraTargets}
     COMMENT "Packing the skin archive"
