@@ -154,7 +154,9 @@ void HeadlessHost::AddFolderAnswer(std::optional<std::wstring> folder) {
   folderAnswers_.push_back(std::move(folder));
 }
 
-bool HeadlessHost::PickFolder(NativeWindow*, std::wstring* folder) {
+bool HeadlessHost::PickFolder(NativeWindow*, const std::wstring& startFolder,
+                              std::wstring* folder) {
+  pickerStarts_.push_back(startFolder);
   if (folderAnswers_.empty()) return false;
   std::optional<std::wstring> answer = std::move(folderAnswers_.front());
   folderAnswers_.pop_front();

@@ -123,8 +123,10 @@ class Host {
   // A repeating timer on the main thread; returns its id (never 0).
   virtual int StartTimer(uint32_t periodMs, std::function<void()> fire) = 0;
   virtual void StopTimer(int id) = 0;
-  // The folder picker; false when cancelled.
-  virtual bool PickFolder(NativeWindow* owner, std::wstring* folder) = 0;
+  // The folder picker, opened on `startFolder` (the picker's own choice when empty);
+  // false when cancelled.
+  virtual bool PickFolder(NativeWindow* owner, const std::wstring& startFolder,
+                          std::wstring* folder) = 0;
   // The system's own message box with an OK button; returns when it is closed.
   virtual void ShowSystemMessage(NativeWindow* owner, const std::wstring& title,
                                  const std::wstring& text) = 0;

@@ -150,6 +150,33 @@ TEST_F(MainWindow, BrowseAppliesTheBrandWord) {
   EXPECT_NE(Text(*window, L"space_free").find(L"GB"), std::wstring::npos);
 }
 
+TEST_F(MainWindow, BrowseOpensOnTheFolderOfTheEditOrItsNearestExistingParent) {
+  auto window = Open();
+  WindowDriver driver(*window);
+  driver.Click(L"install_setting");
+  host().RunUntilIdle();
+  std::filesystem::create_directories(platform::ToNativePath(Path("D/Apps/Velmora")));
+  std::filesystem::create_directories(platform::ToNativePath(Path("E")));
+  std::wstring backslashed = Path("D/Apps/Other");
+  std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
+  struct {
+    std::wstring typed;
+    std::wstring start;
+  } cases[] = {{Path("D/Apps/Velmora"), Path("D/Apps/Velmora")},
+               {backslashed, Path("D/Apps")},
+               {Path("D/Apps/New/Deeper/Velmora"), Path("D/Apps")},
+               {Path("E/"), Path("E")},
+               {L"relative/Velmora", L""},
+               {L"", L""}};
+  for (const auto& c : cases) {
+    window->FindControl(L"install_file_path_edit")->SetText(c.typed);
+    host().AddFolderAnswer(std::nullopt);
+    ASSERT_TRUE(driver.Click(L"browser_btn"));
+    ASSERT_FALSE(host().PickerStartFolders().empty());
+    EXPECT_EQ(host().PickerStartFolders().back(), c.start) << platform::ToUtf8(c.typed);
+  }
+}
+
 // Install with a failing precondition: the message box of `kind` opens, the page
 // stays, and the worker is not started.
 struct PreconditionCase {
