@@ -2,8 +2,6 @@
 
 #include <pango/pangocairo.h>
 
-#include <cstdio>
-
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "ui/control.h"
@@ -68,10 +66,9 @@ int FrameX(const Span& span, int step) {
   return span.startX - (span.startX - span.endX) / kFrameCount * step;
 }
 
-std::string FrameName(int key, int step) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%02d%02d", key, step);
-  return name;
+std::wstring FrameImage(int x) {
+  return L"file='Merge' source='" + std::to_wstring(x) + L",0," + std::to_wstring(x + kSlideWidth) +
+         L"," + std::to_wstring(kSlideHeight) + L"'";
 }
 
 int CopyX(int slideCount) {
@@ -221,7 +218,6 @@ void SlideShow::Change(int from, int to) {
   if (slideCount_ <= 1) return;
   std::optional<slides::Span> span = slides::TransitionSpan(from * 10 + to, slideCount_);
   if (!span || !Get("Merge")) return;
-  key_ = from * 10 + to;
   span_ = *span;
   step_ = 0;
   ShowStep();
@@ -230,18 +226,7 @@ void SlideShow::Change(int from, int to) {
 
 void SlideShow::ShowStep() {
   ++step_;
-  std::string name = slides::FrameName(key_, step_);
-  if (!Get(name)) {
-    ui::Surface strip = Get("Merge");
-    ui::Surface frame = NewSurface(kSlideWidth, kSlideHeight);
-    cairo_t* cr = cairo_create(frame.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);  // a plain copy, no blending
-    cairo_set_source_surface(cr, strip.get(), -slides::FrameX(span_, step_), 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    manager_.toolkit().images().Register(name, frame);
-  }
-  area_.SetBkImage(platform::FromUtf8(name));
+  area_.SetBkImage(slides::FrameImage(slides::FrameX(span_, step_)));
   if (step_ >= slides::kFrameCount) StopFrames();
 }
 
