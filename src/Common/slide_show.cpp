@@ -94,10 +94,6 @@ using slides::kSlideWidth;
 
 constexpr int kCaptionPoints = 11;
 
-ui::Surface NewSurface(int width, int height) {
-  return ui::AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-}
-
 // Draws `text` in `box` of `cr`: 11 point at 96 dots per inch (a point is 4/3 of a
 // pixel, as on the screens the skin was drawn for), centred on each line, wrapped
 // at the box's width and clipped to it.
@@ -163,10 +159,13 @@ void SlideShow::Compose() {
     LOG(INFO) << " Slide show: the skin has no slide images; the slide area keeps its background";
     return;
   }
-  ui::Surface strip = NewSurface((slideCount_ + 1) * kSlideWidth, kSlideHeight);
+  // At the window's scale, so that a window of scale 2 shows the slides' own pixels.
+  int scale = manager_.Scale();
+  ui::Surface strip =
+      ui::NewScaledSurface(ui::Size{(slideCount_ + 1) * kSlideWidth, kSlideHeight}, scale);
   cairo_t* cr = cairo_create(strip.get());
   for (int n = 1;; ++n) {
-    ui::Surface slide = MakeSlide(n);
+    ui::Surface slide = MakeSlide(n, scale);
     if (!slide) break;
     if (n == 1) {
       manager_.toolkit().images().Register("FirstFrame", slide);
@@ -180,12 +179,12 @@ void SlideShow::Compose() {
   manager_.toolkit().images().Register("Merge", strip);
 }
 
-ui::Surface SlideShow::MakeSlide(int n) {
-  ui::Surface image = manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
-                                                      "skin\\anima\\" + std::to_string(n) + ".png");
+ui::Surface SlideShow::MakeSlide(int n, int scale) {
+  ui::Surface image =
+      manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
+                                      "skin\\anima\\" + std::to_string(n) + ".png", {}, scale);
   if (!image) return nullptr;
-  ui::Surface slide = NewSurface(cairo_image_surface_get_width(image.get()),
-                                 cairo_image_surface_get_height(image.get()));
+  ui::Surface slide = ui::NewScaledSurface(ui::ImageSize(image.get()), scale);
   cairo_t* cr = cairo_create(slide.get());
   cairo_set_source_surface(cr, image.get(), 0, 0);
   cairo_paint(cr);

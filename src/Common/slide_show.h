@@ -77,7 +77,8 @@ class SlideShow {
   SlideShow(const SlideShow&) = delete;
   SlideShow& operator=(const SlideShow&) = delete;
 
-  // Collects the captions, composes "FirstFrame" and "Merge" and shows slide 1.
+  // Collects the captions, composes "FirstFrame" and "Merge" at the window's scale
+  // and shows slide 1.
   void Start();
   // Starts the change from slide `from` to slide `to`; nothing when the key draws
   // nothing, there is at most one slide, or the strip was never composed.
@@ -90,8 +91,8 @@ class SlideShow {
  private:
   void CollectCaptions();
   void Compose();
-  // Slide `n` (1-based) with its caption; nullptr when its image is missing.
-  ui::Surface MakeSlide(int n);
+  // Slide `n` (1-based) with its caption at `scale`; nullptr when its image is missing.
+  ui::Surface MakeSlide(int n, int scale);
   void DrawCaptions(ui::Surface& slide, size_t index) const;
   void ShowStep();
   void StopFrames();

@@ -289,7 +289,7 @@ bool GtkNativeWindow::SaveAsPng(const std::string& path) {
     return saved;
   }
   // Not on screen: draw it off screen instead.
-  return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, path);
+  return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, Scale(), path);
 }
 
 gboolean GtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {

@@ -23,6 +23,7 @@ class GtkNativeWindow : public NativeWindow {
   void Show(bool show, bool focus) override;
   bool IsShown() const override;
   Rect GetBounds() const override;
+  int Scale() const override { return gtk_widget_get_scale_factor(window_); }
   void SetBounds(const Rect& bounds) override;
   void Invalidate(const Rect& rect) override;
   void PaintNow(const Rect& rect) override;

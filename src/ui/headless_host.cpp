@@ -28,6 +28,7 @@ class HeadlessHost::Window : public NativeWindow {
   }
   bool IsShown() const override { return shown_; }
   Rect GetBounds() const override { return bounds_; }
+  int Scale() const override { return host_.scale_; }
   void SetBounds(const Rect& bounds) override {
     bool resized = bounds.width() != bounds_.width() || bounds.height() != bounds_.height();
     bounds_ = bounds;
@@ -49,7 +50,7 @@ class HeadlessHost::Window : public NativeWindow {
   bool ShowTextField(const TextFieldParams&) override { return false; }
   void HideTextField() override {}
   bool SaveAsPng(const std::string& path) override {
-    return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, path);
+    return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, Scale(), path);
   }
 
  private:

@@ -50,6 +50,8 @@ class HeadlessHost : public Host {
   const std::vector<std::wstring>& PickerStartFolders() const { return pickerStarts_; }
   // Texts of the system message boxes shown so far.
   const std::vector<std::wstring>& SystemMessages() const { return messages_; }
+  // The scale the windows report (1 unless set), as GDK_SCALE sets it.
+  void SetScale(int scale) { scale_ = scale; }
   // Native windows alive now, in creation order.
   std::vector<NativeWindow*> Windows() const;
 
@@ -71,6 +73,7 @@ class HeadlessHost : public Host {
   TaskQueue tasks_;
   std::vector<Timer> timers_;
   int nextTimer_ = 1;
+  int scale_ = 1;
   std::deque<std::function<void()>> idleSteps_;
   std::deque<std::optional<std::wstring>> folderAnswers_;
   std::vector<std::wstring> pickerStarts_;

@@ -70,8 +70,10 @@ class NativeWindow {
   virtual ~NativeWindow() = default;
   virtual void Show(bool show, bool focus) = 0;
   virtual bool IsShown() const = 0;
-  // Screen position and client size.
+  // Screen position and client size, in layout pixels.
   virtual Rect GetBounds() const = 0;
+  // Device pixels to a layout pixel (GDK_SCALE, the monitor's scale).
+  virtual int Scale() const = 0;
   virtual void SetBounds(const Rect& bounds) = 0;
   virtual void Invalidate(const Rect& rect) = 0;
   // Paints `rect` at once, without waiting for the loop (an animation that holds

@@ -89,8 +89,11 @@ class PaintManager {
   // Lays out and paints `rect` on screen at once (frames of an animation that
   // keeps the main thread busy between them).
   void PaintNow(const Rect& rect);
-  // Paints the whole client area into a new image; nullptr when it is empty.
+  // Paints the whole client area into a new image at the window's scale; nullptr
+  // when it is empty.
   cairo_surface_t* Render();
+  // Device pixels to a layout pixel of the window (1 while there is none).
+  int Scale() const;
 
   // Input from the host.
   void OnMouseMove(Point p, int modifiers);

@@ -16,6 +16,13 @@ void RectPath(cairo_t* cr, const Rect& r) {
   cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
 }
 
+// Device pixels to a layout pixel of the surface painted on (GDK's window scale).
+int TargetScale(cairo_t* cr) {
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return std::max(1, static_cast<int>(std::lround(sx)));
+}
+
 }  // namespace
 
 Painter::Painter(cairo_t* cr, PaintManager& manager, const Rect& dirty)
@@ -101,7 +108,8 @@ void Painter::PopClip() {
 
 void Painter::DrawSurface(const Rect& dest, cairo_surface_t* surface, double alpha) {
   if (!surface || dest.empty()) return;
-  Rect from{0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+  Size size = ImageSize(surface);
+  Rect from{0, 0, size.cx, size.cy};
   DrawSlice(surface, from, dest, alpha, false, false);
 }
 
@@ -132,11 +140,11 @@ void Painter::DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to
 
 bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) {
   if (descriptor.empty()) return false;
-  Surface image = manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
-                                                  descriptor.file, descriptor.mask);
+  Surface image = manager_.toolkit().images().Get(
+      manager_.skin(), manager_.skinFolder(), descriptor.file, descriptor.mask, TargetScale(cr_));
   if (!image) return false;
-  Rect bounds{0, 0, cairo_image_surface_get_width(image.get()),
-              cairo_image_surface_get_height(image.get())};
+  Size size = ImageSize(image.get());
+  Rect bounds{0, 0, size.cx, size.cy};
   Rect from = descriptor.source ? descriptor.source->Intersect(bounds) : bounds;
   Rect to = control;
   if (descriptor.dest) {

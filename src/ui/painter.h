@@ -3,7 +3,9 @@
 //
 // Images are named by image strings (ImageDescriptor) and come from the window's image
 // cache: a source rectangle, nine-slice corners, a destination inside the control,
-// a mask colour and a fade. Colours with alpha 0 draw nothing. A painter lives for
+// a mask colour and a fade. Colours with alpha 0 draw nothing. Sizes are layout
+// pixels; on a surface with a device scale (a window of GDK scale 2) an image comes
+// from the skin's source of that scale when there is one. A painter lives for
 // one paint pass on the main thread and does not own the cairo context.
 #pragma once
 

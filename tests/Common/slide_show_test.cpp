@@ -261,6 +261,29 @@ TEST_F(SlideShowWindow, AClickDuringAChangeStartsFromItsTarget) {
   EXPECT_EQ(Shown(*window), At(21, 25));
 }
 
+TEST_F(SlideShowWindow, AtScaleTwoTheStripIsComposedFromTheDoubleSlides) {
+  host().SetScale(2);
+  auto window = OpenRunning();
+  ui::Surface strip = Image("Merge");
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(ui::ImageSize(strip.get()), (ui::Size{4 * w, 300}));
+  ASSERT_EQ(cairo_image_surface_get_width(strip.get()), 8 * w);
+  ui::PaintManager& pm = window->GetPaintManager();
+  ui::Surface slide2 =
+      toolkit_->images().Get(pm.skin(), pm.skinFolder(), "skin\\anima\\2.png", std::nullopt, 2);
+  ASSERT_EQ(cairo_image_surface_get_width(slide2.get()), 2 * w) << "the skin's 2x slide";
+  // Below the caption, slide 2 in the strip is the 2x slide pixel for pixel.
+  cairo_surface_flush(strip.get());
+  cairo_surface_flush(slide2.get());
+  for (int y = 400; y < 600; ++y) {
+    const unsigned char* inStrip = cairo_image_surface_get_data(strip.get()) +
+                                   y * cairo_image_surface_get_stride(strip.get()) + 2 * w * 4;
+    const unsigned char* own = cairo_image_surface_get_data(slide2.get()) +
+                               y * cairo_image_surface_get_stride(slide2.get());
+    ASSERT_EQ(std::memcmp(inStrip, own, 2 * w * 4), 0) << "device row " << y;
+  }
+}
+
 TEST_F(SlideShowWindow, CaptionsOfTheLanguageOnTheirSlidesOnly) {
   auto window = OpenRunning(5);
   ui::Surface strip = Image("Merge");

@@ -51,6 +51,30 @@ class Painting : public testing::Test {
   Surface image;
 };
 
+TEST_F(Painting, AtScaleTwoAnImageIsPaintedFromItsDoubleSource) {
+  // Two layout pixels wide: green at 1x; at 2x four columns, a detail no doubled
+  // pixel can show.
+  ui.skin().Put("skin/art.png", ui_test::SolidPng(2, 2, kGreen));
+  ui.skin().Put("skin/art@2x.png", ui_test::ColumnsPng(4, {kRed, kBlack, kBlue, kRed}));
+  ui.skin().Put("skin/plain.png", ui_test::SolidPng(2, 2, kBlue));
+  const std::string body = R"(<Control height="2" width="2" bkimage="art.png"/>
+    <Control height="2" width="2" bkimage="plain.png"/>)";
+  Render(body);
+  EXPECT_EQ(At(1, 1), kGreen) << "scale 1 takes the 1x source";
+  ui.host().SetScale(2);
+  Render(body);
+  ASSERT_EQ(cairo_image_surface_get_width(image.get()), 200);
+  for (int y : {0, 3}) {
+    EXPECT_EQ(At(0, y), kRed);
+    EXPECT_EQ(At(1, y), kBlack) << "the 2x source's own pixels, not doubled ones";
+    EXPECT_EQ(At(2, y), kBlue);
+    EXPECT_EQ(At(3, y), kRed);
+  }
+  EXPECT_EQ(At(1, 5), kBlue) << "without a 2x source the 1x one fills the same layout size";
+  EXPECT_EQ(At(3, 7), kBlue);
+  EXPECT_EQ(At(4, 4), 0u);
+}
+
 TEST_F(Painting, ColoursImagesAndTheirOptions) {
   Render(R"(
     <Control height="10" bkcolor="#FFFF0000"/>
