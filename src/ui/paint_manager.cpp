@@ -113,6 +113,12 @@ void PaintManager::PaintNow(const Rect& rect) {
   if (native_) native_->PaintNow(rect);
 }
 
+void PaintManager::SetRightToLeft(bool rightToLeft) {
+  if (rightToLeft == rightToLeft_) return;
+  rightToLeft_ = rightToLeft;
+  NeedUpdate();
+}
+
 int PaintManager::Scale() const { return native_ ? std::max(1, native_->Scale()) : 1; }
 
 cairo_surface_t* PaintManager::Render() {
@@ -217,6 +223,7 @@ void PaintManager::OnChar(wchar_t c) {
 bool PaintManager::IsCaptionAt(Point p) {
   const Rect& caption = attributes_.caption;
   Rect area{caption.left, caption.top, clientSize_.cx - caption.right, caption.bottom};
+  if (rightToLeft_) area = area.MirroredIn(Rect{0, 0, clientSize_.cx, clientSize_.cy});
   if (!area.Contains(p)) return false;
   Control* control = ControlAt(p);
   return !control || !control->TakesCaptionClicks();

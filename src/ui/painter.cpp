@@ -138,7 +138,7 @@ void Painter::DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to
   cairo_restore(cr_);
 }
 
-bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) {
+bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor, bool flipped) {
   if (descriptor.empty()) return false;
   Surface image = manager_.toolkit().images().Get(
       manager_.skin(), manager_.skinFolder(), descriptor.file, descriptor.mask, TargetScale(cr_));
@@ -151,13 +151,26 @@ bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) 
     to = Rect{control.left + descriptor.dest->left, control.top + descriptor.dest->top,
               control.left + descriptor.dest->right, control.top + descriptor.dest->bottom}
              .Intersect(control);
+    if (manager_.IsRightToLeft() && !flipped) to = to.MirroredIn(control);
   }
   if (from.empty() || to.empty()) return true;
+  cairo_save(cr_);
+  if (flipped) {
+    cairo_translate(cr_, control.left + control.right, 0);
+    cairo_scale(cr_, -1, 1);
+  }
+  DrawSlices(image.get(), descriptor, from, to);
+  cairo_restore(cr_);
+  return true;
+}
+
+void Painter::DrawSlices(cairo_surface_t* image, const ImageDescriptor& descriptor,
+                         const Rect& from, const Rect& to) {
   double alpha = descriptor.fade / 255.0;
   const Rect& c = descriptor.corner;
   if (c == Rect{}) {
-    DrawSlice(image.get(), from, to, alpha, descriptor.xtiled, descriptor.ytiled);
-    return true;
+    DrawSlice(image, from, to, alpha, descriptor.xtiled, descriptor.ytiled);
+    return;
   }
   // Nine slices: corners keep their size, edges stretch one way, the centre both.
   int fx[4] = {from.left, from.left + c.left, from.right - c.right, from.right};
@@ -167,12 +180,11 @@ bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) 
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (descriptor.hole && row == 1 && col == 1) continue;
-      DrawSlice(image.get(), Rect{fx[col], fy[row], fx[col + 1], fy[row + 1]},
+      DrawSlice(image, Rect{fx[col], fy[row], fx[col + 1], fy[row + 1]},
                 Rect{tx[col], ty[row], tx[col + 1], ty[row + 1]}, alpha, descriptor.xtiled,
                 descriptor.ytiled);
     }
   }
-  return true;
 }
 
 void Painter::DrawText(const Rect& rect, const MarkupText& text, const TextStyle& style) {

@@ -438,6 +438,27 @@ TEST_F(MainWindow, LanguageSwitchChangesTextsLicenceAndHeightWithOneReport) {
       (std::vector<Event>{{"DownloaderInfo00", "LanguageSetting", "ChangeLanguageToJapanese"}}));
 }
 
+TEST_F(MainWindow, ArabicMirrorsTheWindowAndOtherLanguagesDoNot) {
+  auto window = Open();
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_setting"));
+  host().RunUntilIdle();
+  auto left = [&](const wchar_t* name) {
+    window->GetPaintManager().Render();
+    return window->FindControl(name)->GetPos().left;
+  };
+  EXPECT_GT(left(L"closebtn"), 325) << "the corner button at the right";
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 8));
+  host().RunUntilIdle();
+  ASSERT_EQ(window->GetPaintManager().fonts().language(), "ar");
+  EXPECT_TRUE(window->GetPaintManager().IsRightToLeft());
+  EXPECT_LT(left(L"closebtn"), 325) << "the corner button at the left";
+  EXPECT_GT(left(L"agree_improvement_checkbox"), 325) << "check boxes start at the right";
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 1));
+  host().RunUntilIdle();
+  EXPECT_FALSE(window->GetPaintManager().IsRightToLeft());
+  EXPECT_GT(left(L"closebtn"), 325);
+}
+
 TEST_F(MainWindow, StartLanguageFollowsTheUserLocale) {
   struct {
     uint16_t langId;

@@ -75,6 +75,32 @@ TEST_F(Painting, AtScaleTwoAnImageIsPaintedFromItsDoubleSource) {
   EXPECT_EQ(At(4, 4), 0u);
 }
 
+TEST_F(Painting, MirroredWindowsFlipOnlyImagesThatShowADirection) {
+  // Left half green, right half blue; a combo's arrow and a bar's fill turn round,
+  // a plain image and a dest part only change places.
+  const std::string body = R"(
+    <Combo height="10" normalimage="split.png"/>
+    <Progress height="10" hor="true" min="0" max="100" value="25" foreimage="split.png"/>
+    <Control height="10" bkimage="split.png"/>
+    <Control height="10" bkimage="file='split.png' dest='0,0,20,10'"/>)";
+  Render(body);
+  EXPECT_EQ(At(10, 5), kGreen);
+  EXPECT_EQ(At(10, 15), kGreen);
+  EXPECT_EQ(At(90, 15), 0u) << "a quarter filled from the left";
+  ui.host().RunUntilIdle();
+  window->GetPaintManager().SetRightToLeft(true);
+  image = AdoptSurface(window->GetPaintManager().Render());
+  EXPECT_EQ(At(10, 5), kBlue) << "the combo's image flipped";
+  EXPECT_EQ(At(90, 5), kGreen);
+  EXPECT_EQ(At(10, 15), 0u) << "the bar fills from the right";
+  EXPECT_EQ(At(90, 15), kGreen) << "its image flipped: its start where the fill starts";
+  EXPECT_EQ(At(10, 25), kGreen) << "a plain image is not flipped";
+  EXPECT_EQ(At(90, 25), kBlue);
+  EXPECT_EQ(At(10, 35), 0u) << "the dest part moved to the other side";
+  EXPECT_EQ(At(85, 35), kGreen);
+  EXPECT_EQ(At(95, 35), kBlue);
+}
+
 TEST_F(Painting, ColoursImagesAndTheirOptions) {
   Render(R"(
     <Control height="10" bkcolor="#FFFF0000"/>
