@@ -439,7 +439,9 @@ TEST_F(MainWindow, LanguageSwitchChangesTextsLicenceAndHeightWithOneReport) {
 }
 
 TEST_F(MainWindow, ArabicMirrorsTheWindowAndOtherLanguagesDoNot) {
-  auto window = Open();
+  MainWindowServices services = Services();
+  services.startInstallWorker = [](InstallUIMainWnd&) {};
+  auto window = Open(std::move(services));
   ASSERT_TRUE(WindowDriver(*window).Click(L"install_setting"));
   host().RunUntilIdle();
   auto left = [&](const wchar_t* name) {
@@ -457,6 +459,13 @@ TEST_F(MainWindow, ArabicMirrorsTheWindowAndOtherLanguagesDoNot) {
   host().RunUntilIdle();
   EXPECT_FALSE(window->GetPaintManager().IsRightToLeft());
   EXPECT_GT(left(L"closebtn"), 325);
+
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 8));
+  window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_btn"));
+  host().RunUntilIdle();
+  ASSERT_EQ(TabPage(*window, L"main_tablayout"), 1);
+  EXPECT_LT(left(L"install_minbtn"), left(L"install_label")) << "the running page mirrored too";
 }
 
 TEST_F(MainWindow, StartLanguageFollowsTheUserLocale) {
