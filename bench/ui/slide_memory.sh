@@ -30,7 +30,12 @@ done
 work=$(mktemp -d)
 xvfb_pid=
 app_pid=
-trap '[ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null; [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() {
+  [ -z "$app_pid" ] || kill "$app_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 fail() { echo "slide_memory.sh: $*" >&2; exit 1; }
 step() { :; }
 source "$root/scripts/lib/x-session.sh"
