@@ -1,6 +1,6 @@
 # Skin images: drawn as SVG in resources/skin (plain files and templates *.svg.in whose
-# @NAME@ fields give the states of a control), rasterised with rsvg-convert at build time and
-# packed into the skin archive. The PNGs live only in the build folder.
+# @NAME@ fields give the states of a control), rasterised with rsvg-convert at build time at 1x
+# and 2x and packed into the skin archive. The PNGs live only in the build folder.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
 set(DL_SKIN_ART ${CMAKE_SOURCE_DIR}/resources/skin)
@@ -20,9 +20,15 @@ function(dl_skin_png svg png width height)
   set_property(GLOBAL APPEND PROPERTY DL_SKIN_IMAGE_OUTPUTS ${png})
 endfunction()
 
+# Packs <archive path> at 1x and, as name@2x.png, at 2x: windows of scale 2 paint the 2x one.
 function(dl_skin_image svg archivePath width height)
+  string(REGEX REPLACE "\\.png$" "@2x.png" archivePath2x ${archivePath})
+  math(EXPR width2x "${width} * 2")
+  math(EXPR height2x "${height} * 2")
   dl_skin_png(${svg} ${DL_SKIN_IMAGES}/${archivePath} ${width} ${height})
   dl_add_skin_file(${DL_SKIN_IMAGES}/${archivePath} ${archivePath} skin_images)
+  dl_skin_png(${svg} ${DL_SKIN_IMAGES}/${archivePath2x} ${width2x} ${height2x})
+  dl_add_skin_file(${DL_SKIN_IMAGES}/${archivePath2x} ${archivePath2x} skin_images)
 endfunction()
 
 # dl_skin_variant(<template> <archive path> <width> <height> NAME value NAME value ...)

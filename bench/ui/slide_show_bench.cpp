@@ -22,12 +22,13 @@
 #include <string>
 #include <vector>
 
-#include "flow/system_info_probe.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/slide_show.h"
 #include "cli/usage.h"
+#include "flow/system_info_probe.h"
 #include "platform/env.h"
 #include "ui/gtk_host.h"
+#include "ui/option.h"
 #include "ui/window_driver.h"
 
 namespace {
@@ -61,8 +62,9 @@ struct Change {
   double postedTaskMs = -1;
 };
 
-// The main window, watched at every paint: the slide area's background names the
-// frame shown ("KKSS": key, step).
+// The main window, watched at every paint: the slide area's background shows the
+// strip at a frame's x, and the selected dot is the change's target, so the frame
+// shown is named "KKSS" (key, step).
 class WatchedWindow : public InstallUIMainWnd {
  public:
   using InstallUIMainWnd::InstallUIMainWnd;
@@ -70,8 +72,8 @@ class WatchedWindow : public InstallUIMainWnd {
   void OnPaint(cairo_t* cr, const ui::Rect& dirty) override {
     InstallUIMainWnd::OnPaint(cr, dirty);
     Clock::time_point now = Clock::now();
-    std::string frame = FindControl(L"image_play")->GetBkImage().file;
-    if (frame.size() == 4 && frame != shown_) Frame(frame, now);
+    std::string frame = FrameShown();
+    if (!frame.empty() && frame != shown_) Frame(frame, now);
     shown_ = frame;
   }
   std::vector<Change> changes;
@@ -100,6 +102,34 @@ class WatchedWindow : public InstallUIMainWnd {
     c.end = now;
     c.cpuAtEnd = CpuMs();
   }
+  // "KKSS" of the frame the slide area shows; empty when it shows no frame.
+  std::string FrameShown() {
+    const ui::ImageDescriptor& image = FindControl(L"image_play")->GetBkImage();
+    if (image.file != "Merge" || !image.source) return {};
+    int target = SelectedDot();
+    if (target != to_) from_ = to_, to_ = target;
+    int key = from_ * 10 + to_;
+    std::optional<slides::Span> span = slides::TransitionSpan(key, kSlides);
+    for (int step = 1; span && step <= slides::kFrameCount; ++step) {
+      if (slides::FrameX(*span, step) == image.source->left) {
+        char name[8];
+        snprintf(name, sizeof name, "%02d%02d", key, step);
+        return name;
+      }
+    }
+    return {};
+  }
+  int SelectedDot() {
+    for (int n = 1; n <= kSlides; ++n) {
+      auto* dot = dynamic_cast<ui::Option*>(FindControl(L"image_play_option" + std::to_wstring(n)));
+      if (dot && dot->IsSelected()) return n;
+    }
+    return to_;
+  }
+
+  static constexpr int kSlides = 3;  // the product skin's
+  int from_ = 1;
+  int to_ = 1;
   std::string shown_;
   Clock::time_point lastFrame_;
   double lastFrameCpu_ = 0;
@@ -156,8 +186,10 @@ int main(int argc, char** argv) {
   ui::Toolkit toolkit(env, *host);
   NoEvents events;
   SystemInfoProbe probe(env);
+  InstallSession session;
   MainWindowServices services;
   services.env = &env;
+  services.session = &session;
   services.events = &events;
   services.system = &probe;
   services.startBackgroundThreads = false;

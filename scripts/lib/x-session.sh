@@ -26,18 +26,29 @@ shot() {
   step "$1.png"
 }
 
-# Window geometry of $wid into X, Y, WIDTH, HEIGHT.
+# Window geometry of $wid into X, Y, WIDTH, HEIGHT (screen pixels).
 geometry() { eval "$(xdotool getwindowgeometry --shell "$wid")"; }
 
+# Coordinates are the layout's: `scale` screen pixels to a layout pixel (the program's
+# GDK_SCALE), and a window laid out right to left (`mirrored`) has a layout x at its width
+# less x.
+scale=${scale:-1}
+mirrored=${mirrored:-false}
+
+# Screen x within a window $2 layout pixels wide of layout x $1.
+screen_x() {
+  if $mirrored; then echo $((($2 - $1) * scale)); else echo $(($1 * scale)); fi
+}
+
 # Clicks at window coordinates.
-click() { xdotool mousemove --sync $((X + $1)) $((Y + $2)) click 1; }
+click() { xdotool mousemove --sync $((X + $(screen_x "$1" $((WIDTH / scale))))) $((Y + $2 * scale)) click 1; }
 
 # Waits until the window is $1 pixels high (the lower panel opens and closes by
 # resizing; installing shrinks the window to 360).
 wait_height() {
   for _ in $(seq 50); do
     geometry
-    [ "$HEIGHT" -eq "$1" ] && return 0
+    [ "$HEIGHT" -eq $(($1 * scale)) ] && return 0
     sleep 0.1
   done
   fail "the window did not become $1 pixels high (it is $HEIGHT)"

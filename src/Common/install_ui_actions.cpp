@@ -161,8 +161,11 @@ void InstallUIMainWnd::OnCloseRequest() {
 
 void InstallUIMainWnd::OnBrowse() {
   Track("DownloaderInfo", "ClickBrowse");
+  std::wstring typed = c_->pathEdit ? c_->pathEdit->GetText() : defaultInstallFolder_;
+  std::replace(typed.begin(), typed.end(), L'\\', platform::kPathSeparator);
   std::wstring folder;
-  if (!toolkit().host().PickFolder(native(), &folder)) return;
+  std::wstring start = services_.env->files().NearestExistingFolder(typed);
+  if (!toolkit().host().PickFolder(native(), start, &folder)) return;
   int64_t freeBytes = services_.env->files().FreeBytes(folder);
   if (freeBytes >= 0) {
     freeSpace_ = static_cast<float>(freeBytes) / 1024 / 1024 / 1024;

@@ -62,6 +62,7 @@ void InstallUIMainWnd::ApplyLicence() {
 void InstallUIMainWnd::ApplyLanguage() {
   ApplyLicence();
   GetPaintManager().fonts().SetLanguage(lang::TextLanguage(languageIndex_));
+  GetPaintManager().SetRightToLeft(lang::IsRightToLeft(languageIndex_));
   lang::LanguageFile file;
   const lang::LanguageFile::Entries* page = nullptr;
   if (lang::LoadLanguageFile(skin_, languageIndex_, &file)) {

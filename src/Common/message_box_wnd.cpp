@@ -83,6 +83,7 @@ void MessageBoxWnd::InitWindow() {
   describe_ = FindControl(L"msg_describe");
   question_ = FindControl(L"msg_question");
   icon_ = FindControl(L"iconimage");
+  GetPaintManager().SetRightToLeft(lang::IsRightToLeft(languageIndex_));
   if (kind_ != MsgNetFramework) ApplyTexts();
   FocusSafeAnswer();
   if (auto* message = dynamic_cast<ui::Label*>(describe_); message && native()) {

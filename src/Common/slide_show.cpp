@@ -2,8 +2,6 @@
 
 #include <pango/pangocairo.h>
 
-#include <cstdio>
-
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "ui/control.h"
@@ -68,10 +66,9 @@ int FrameX(const Span& span, int step) {
   return span.startX - (span.startX - span.endX) / kFrameCount * step;
 }
 
-std::string FrameName(int key, int step) {
-  char name[16];
-  std::snprintf(name, sizeof name, "%02d%02d", key, step);
-  return name;
+std::wstring FrameImage(int x) {
+  return L"file='Merge' source='" + std::to_wstring(x) + L",0," + std::to_wstring(x + kSlideWidth) +
+         L"," + std::to_wstring(kSlideHeight) + L"'";
 }
 
 int CopyX(int slideCount) {
@@ -96,10 +93,6 @@ using slides::kSlideHeight;
 using slides::kSlideWidth;
 
 constexpr int kCaptionPoints = 11;
-
-ui::Surface NewSurface(int width, int height) {
-  return ui::AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height));
-}
 
 // Draws `text` in `box` of `cr`: 11 point at 96 dots per inch (a point is 4/3 of a
 // pixel, as on the screens the skin was drawn for), centred on each line, wrapped
@@ -166,10 +159,13 @@ void SlideShow::Compose() {
     LOG(INFO) << " Slide show: the skin has no slide images; the slide area keeps its background";
     return;
   }
-  ui::Surface strip = NewSurface((slideCount_ + 1) * kSlideWidth, kSlideHeight);
+  // At the window's scale, so that a window of scale 2 shows the slides' own pixels.
+  int scale = manager_.Scale();
+  ui::Surface strip =
+      ui::NewScaledSurface(ui::Size{(slideCount_ + 1) * kSlideWidth, kSlideHeight}, scale);
   cairo_t* cr = cairo_create(strip.get());
   for (int n = 1;; ++n) {
-    ui::Surface slide = MakeSlide(n);
+    ui::Surface slide = MakeSlide(n, scale);
     if (!slide) break;
     if (n == 1) {
       manager_.toolkit().images().Register("FirstFrame", slide);
@@ -183,12 +179,12 @@ void SlideShow::Compose() {
   manager_.toolkit().images().Register("Merge", strip);
 }
 
-ui::Surface SlideShow::MakeSlide(int n) {
-  ui::Surface image = manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
-                                                      "skin\\anima\\" + std::to_string(n) + ".png");
+ui::Surface SlideShow::MakeSlide(int n, int scale) {
+  ui::Surface image =
+      manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
+                                      "skin\\anima\\" + std::to_string(n) + ".png", {}, scale);
   if (!image) return nullptr;
-  ui::Surface slide = NewSurface(cairo_image_surface_get_width(image.get()),
-                                 cairo_image_surface_get_height(image.get()));
+  ui::Surface slide = ui::NewScaledSurface(ui::ImageSize(image.get()), scale);
   cairo_t* cr = cairo_create(slide.get());
   cairo_set_source_surface(cr, image.get(), 0, 0);
   cairo_paint(cr);
@@ -221,7 +217,6 @@ void SlideShow::Change(int from, int to) {
   if (slideCount_ <= 1) return;
   std::optional<slides::Span> span = slides::TransitionSpan(from * 10 + to, slideCount_);
   if (!span || !Get("Merge")) return;
-  key_ = from * 10 + to;
   span_ = *span;
   step_ = 0;
   ShowStep();
@@ -230,18 +225,7 @@ void SlideShow::Change(int from, int to) {
 
 void SlideShow::ShowStep() {
   ++step_;
-  std::string name = slides::FrameName(key_, step_);
-  if (!Get(name)) {
-    ui::Surface strip = Get("Merge");
-    ui::Surface frame = NewSurface(kSlideWidth, kSlideHeight);
-    cairo_t* cr = cairo_create(frame.get());
-    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);  // a plain copy, no blending
-    cairo_set_source_surface(cr, strip.get(), -slides::FrameX(span_, step_), 0);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    manager_.toolkit().images().Register(name, frame);
-  }
-  area_.SetBkImage(platform::FromUtf8(name));
+  area_.SetBkImage(slides::FrameImage(slides::FrameX(span_, step_)));
   if (step_ >= slides::kFrameCount) StopFrames();
 }
 

@@ -6,11 +6,12 @@
 // the first keeps moving forward), and shows "FirstFrame" in the slide area.
 //
 // A change from slide a to slide b slides a 650-wide window over the strip in 25
-// frames of 50 ms, chosen by the key a × 10 + b. Frames are copies of the strip
-// cached by name ("%02d%02d": key, step) and shown as the slide area's background
-// image, one per tick of a host timer, so the window keeps answering during a
-// change and a repaint shows the frame last shown. A change asked for during
-// another one ends the running one where it is.
+// frames of 50 ms, chosen by the key a × 10 + b. A frame is the strip's region at
+// the frame's x, shown as the slide area's background image ("Merge" with a source
+// rectangle) and drawn from the strip when painted, so no frame is kept; one frame
+// per tick of a host timer, so the window keeps answering during a change and a
+// repaint shows the frame last shown. A change asked for during another one ends
+// the running one where it is.
 //
 // Main thread only. The object owns its frame timer; the images it registers stay
 // in the toolkit's image cache after it is gone.
@@ -47,8 +48,8 @@ struct Span {
 std::optional<Span> TransitionSpan(int key, int slideCount);
 // The window's x at `step` (1 to kFrameCount).
 int FrameX(const Span& span, int step);
-// The cache name of frame `step` of the change `key`: "%02d%02d".
-std::string FrameName(int key, int step);
+// The slide area's background image while it shows the strip at `x`.
+std::wstring FrameImage(int x);
 // The x of the second copy of slide 1 in the strip.
 int CopyX(int slideCount);
 // The caption as drawn: its first "{n}" becomes a line break, later ones stay.
@@ -76,7 +77,8 @@ class SlideShow {
   SlideShow(const SlideShow&) = delete;
   SlideShow& operator=(const SlideShow&) = delete;
 
-  // Collects the captions, composes "FirstFrame" and "Merge" and shows slide 1.
+  // Collects the captions, composes "FirstFrame" and "Merge" at the window's scale
+  // and shows slide 1.
   void Start();
   // Starts the change from slide `from` to slide `to`; nothing when the key draws
   // nothing, there is at most one slide, or the strip was never composed.
@@ -89,12 +91,12 @@ class SlideShow {
  private:
   void CollectCaptions();
   void Compose();
-  // Slide `n` (1-based) with its caption; nullptr when its image is missing.
-  ui::Surface MakeSlide(int n);
+  // Slide `n` (1-based) with its caption at `scale`; nullptr when its image is missing.
+  ui::Surface MakeSlide(int n, int scale);
   void DrawCaptions(ui::Surface& slide, size_t index) const;
   void ShowStep();
   void StopFrames();
-  // An image this class registers (the strip, the first slide, a frame).
+  // An image this class registers (the strip, the first slide).
   ui::Surface Get(const std::string& name) const;
 
   ui::PaintManager& manager_;
@@ -103,7 +105,6 @@ class SlideShow {
   CaptionStyle style_;
   std::vector<std::wstring> captions_;
   std::vector<std::wstring> extraCaptions_;
-  int key_ = 0;
   slides::Span span_;
   int step_ = 0;
   int timerId_ = 0;

@@ -157,6 +157,8 @@ std::string TextLanguage(int index) {
   return row ? row->textLanguage : "";
 }
 
+bool IsRightToLeft(int index) { return TextLanguage(index) == "ar"; }
+
 StartLanguage StartLanguageFor(uint16_t langId) {
   for (const Country& country : kCountries) {
     if (country.langId == langId) return StartLanguage{country.name, country.index};

@@ -33,6 +33,8 @@ std::string EventName(int index);
 int LicenceHeight(int index, int siteId);
 // The text-layout language tag of `index`; empty outside the table.
 std::string TextLanguage(int index);
+// Whether the language of `index` is written right to left (Arabic).
+bool IsRightToLeft(int index);
 
 struct StartLanguage {
   std::string country;  // "Unknown--<decimal id>" when not in the table

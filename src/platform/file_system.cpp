@@ -160,6 +160,18 @@ bool FileSystem::IsDirectory(const std::wstring& path) const {
   return !path.empty() && stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+std::wstring FileSystem::NearestExistingFolder(const std::wstring& path) const {
+  if (path.empty() || path.front() != kPathSeparator) return {};
+  std::filesystem::path probe = std::filesystem::path(ToNativePath(path)).lexically_normal();
+  while (!IsDirectory(FromNativePath(probe.string()))) {
+    if (probe == probe.parent_path()) return {};
+    probe = probe.parent_path();
+  }
+  std::wstring folder = FromNativePath(probe.string());
+  while (folder.size() > 1 && folder.back() == kPathSeparator) folder.pop_back();
+  return folder;
+}
+
 int64_t FileSystem::FileSize(const std::wstring& path) const {
   struct stat info;
   if (path.empty() || stat(ToNativePath(path).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {

@@ -62,6 +62,9 @@ class FileSystem {
   bool CreateDirectories(const std::wstring& path) const;
   bool Exists(const std::wstring& path) const;
   bool IsDirectory(const std::wstring& path) const;
+  // The absolute `path` when it is a folder, else its nearest ancestor that is one;
+  // empty for a relative or empty path.
+  std::wstring NearestExistingFolder(const std::wstring& path) const;
   // Size in bytes, -1 when missing or not a regular file.
   int64_t FileSize(const std::wstring& path) const;
   // Removes a file or an empty folder; true when it is gone afterwards.

@@ -61,6 +61,10 @@ int Combo::ItemHeight(const Control& item) const {
   return item.GetFixedHeight() > 0 ? item.GetFixedHeight() : itemHeight_;
 }
 
+Rect Combo::ItemTextPadding() const {
+  return IsMirrored() ? textPadding_.SidesSwapped() : textPadding_;
+}
+
 MarkupText Combo::ItemMarkup(int index) const {
   const ListLabelElement* item = GetItem(index);
   if (!item) return {};
@@ -157,14 +161,16 @@ void Combo::DoPaint(Painter& painter) {
   } else if (hot && !hotImage_.empty()) {
     image = &hotImage_;
   }
-  if (!image->empty()) painter.DrawImage(rect_, *image);
+  // The arrow sits at the end of the line: flipped with it when mirrored.
+  if (!image->empty()) painter.DrawImage(rect_, *image, IsMirrored());
   if (!GetItem(selected_)) return;
   TextStyle style;
   style.font = font_;
   style.color = textColor_.argb ? textColor_ : manager()->attributes().defaultFontColor;
   if (!IsEnabled()) style.color = manager()->attributes().disabledFontColor;
   style.endEllipsis = true;
-  painter.DrawText(rect_.Deflated(textPadding_), ItemMarkup(selected_), style);
+  if (IsMirrored()) style.align = HAlign::kRight;
+  painter.DrawText(rect_.Deflated(ItemTextPadding()), ItemMarkup(selected_), style);
 }
 
 }  // namespace ui

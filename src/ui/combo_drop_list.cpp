@@ -91,7 +91,8 @@ void ComboDropList::PaintItem(Painter& painter, int index, const Rect& row) {
   TextStyle style;
   style.font = combo_.itemFont_;
   style.color = combo_.itemTextColor_;
-  painter.DrawText(row.Deflated(combo_.textPadding_), combo_.ItemMarkup(index), style);
+  if (combo_.IsMirrored()) style.align = HAlign::kRight;
+  painter.DrawText(row.Deflated(combo_.ItemTextPadding()), combo_.ItemMarkup(index), style);
 }
 
 void ComboDropList::DoPaint(Painter& painter) {

@@ -1,6 +1,7 @@
 #include "ui/container.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "ui/paint_manager.h"
 #include "ui/painter.h"
@@ -55,7 +56,7 @@ void ShareRemaining(std::vector<StackItem>& items, int remaining) {
 
 // Stacks the non-floating visible children of `children` along one axis.
 int Stack(const std::vector<std::unique_ptr<Control>>& children, const Rect& inner, int gap,
-          int scroll, bool vertical) {
+          int scroll, bool vertical, const std::function<void(Control&, const Rect&)>& place) {
   std::vector<StackItem> items;
   int used = 0;
   for (const auto& child : children) {
@@ -97,7 +98,7 @@ int Stack(const std::vector<std::unique_ptr<Control>>& children, const Rect& inn
                  inner.top + pad.top + height};
       cursor = box.right + pad.right + gap;
     }
-    item.control->SetPos(box);
+    place(*item.control, box);
     content = cursor - gap + scroll - (vertical ? inner.top : inner.left);
   }
   return content;
@@ -177,7 +178,11 @@ void Container::PlaceChild(Control& child, const Rect& box) {
                                 std::max(child.GetMinWidth(), child.GetMaxWidth()));
   r.bottom = r.top + std::clamp(r.height(), child.GetMinHeight(),
                                 std::max(child.GetMinHeight(), child.GetMaxHeight()));
-  child.SetPos(r);
+  SetChildPos(child, r);
+}
+
+void Container::SetChildPos(Control& child, const Rect& box) {
+  child.SetPos(IsMirrored() ? box.MirroredIn(rect_) : box);
 }
 
 void Container::LayoutFloating() {
@@ -186,7 +191,7 @@ void Container::LayoutFloating() {
     const Rect& pos = child->GetFloatPos();
     int left = rect_.left + pos.left;
     int top = rect_.top + pos.top - scrollPos_;
-    child->SetPos(Rect{left, top, left + pos.width(), top + pos.height()});
+    SetChildPos(*child, Rect{left, top, left + pos.width(), top + pos.height()});
   }
 }
 
@@ -242,11 +247,13 @@ void Container::ForEach(const std::function<void(Control&)>& visit) {
 }
 
 int VerticalLayout::LayoutChildren(const Rect& inner) {
-  return Stack(children_, inner, GetChildPadding(), GetScrollPos(), true);
+  return Stack(children_, inner, GetChildPadding(), GetScrollPos(), true,
+               [this](Control& child, const Rect& box) { SetChildPos(child, box); });
 }
 
 int HorizontalLayout::LayoutChildren(const Rect& inner) {
-  return Stack(children_, inner, GetChildPadding(), 0, false);
+  return Stack(children_, inner, GetChildPadding(), 0, false,
+               [this](Control& child, const Rect& box) { SetChildPos(child, box); });
 }
 
 }  // namespace ui

@@ -48,7 +48,10 @@ class Container : public Control {
   // each one all of it. Returns the height the content needs.
   virtual int LayoutChildren(const Rect& inner);
   // Places one child in `box`, honouring its padding and min/max size.
-  static void PlaceChild(Control& child, const Rect& box);
+  void PlaceChild(Control& child, const Rect& box);
+  // Gives `child` the rectangle `box` has in the left-to-right form, mirrored in
+  // this container when the window is laid out right to left.
+  void SetChildPos(Control& child, const Rect& box);
   void LayoutFloating();
   // The rectangle children are laid into (inset, scroll bar and scroll taken off).
   Rect InnerRect() const;

@@ -119,6 +119,8 @@ void Control::SetFocus() {
   if (manager_) manager_->SetFocus(this);
 }
 
+bool Control::IsMirrored() const { return manager_ && manager_->IsRightToLeft(); }
+
 void Control::SetPos(const Rect& rect) {
   rect_ = rect;
   Invalidate();

@@ -105,6 +105,8 @@ class Control {
   // Tree.
   Container* GetParent() const { return parent_; }
   PaintManager* manager() const { return manager_; }
+  // Whether the window is laid out right to left (PaintManager::SetRightToLeft).
+  bool IsMirrored() const;
   // Called when the control joins a window's tree (children follow).
   virtual void SetManager(PaintManager* manager, Container* parent);
   // Calls `visit` for this control and every descendant, depth first.

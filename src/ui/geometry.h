@@ -37,6 +37,12 @@ struct Rect {
     return r;
   }
   Rect Offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+  // This rectangle mirrored left to right within `frame`.
+  Rect MirroredIn(const Rect& frame) const {
+    return {frame.left + frame.right - right, top, frame.left + frame.right - left, bottom};
+  }
+  // Insets with the left and right ones exchanged.
+  Rect SidesSwapped() const { return {right, top, left, bottom}; }
   Rect Intersect(const Rect& o) const {
     Rect r{std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
            std::min(bottom, o.bottom)};

@@ -90,11 +90,16 @@ void GtkHost::StopTimer(int id) {
   timers_.erase(it);
 }
 
-bool GtkHost::PickFolder(NativeWindow* owner, std::wstring* folder) {
+bool GtkHost::PickFolder(NativeWindow* owner, const std::wstring& startFolder,
+                         std::wstring* folder) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(
       nullptr, Parent(owner), GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, "_Cancel", GTK_RESPONSE_CANCEL,
       "_Select", GTK_RESPONSE_ACCEPT, nullptr);
   gtk_file_chooser_set_create_folders(GTK_FILE_CHOOSER(dialog), TRUE);
+  if (!startFolder.empty()) {
+    gtk_file_chooser_set_current_folder(GTK_FILE_CHOOSER(dialog),
+                                        platform::ToNativePath(startFolder).c_str());
+  }
   bool chosen = false;
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     if (char* name = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog))) {

@@ -27,7 +27,8 @@ class GtkHost : public Host {
   std::unique_ptr<HostLoop> NewLoop() override;
   int StartTimer(uint32_t periodMs, std::function<void()> fire) override;
   void StopTimer(int id) override;
-  bool PickFolder(NativeWindow* owner, std::wstring* folder) override;
+  bool PickFolder(NativeWindow* owner, const std::wstring& startFolder,
+                  std::wstring* folder) override;
   void ShowSystemMessage(NativeWindow* owner, const std::wstring& title,
                          const std::wstring& text) override;
 

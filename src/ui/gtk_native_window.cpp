@@ -67,7 +67,14 @@ GtkNativeWindow::GtkNativeWindow(NativeWindowClient& client, const NativeWindowP
   gtk_window_set_decorated(GTK_WINDOW(window_), FALSE);
   gtk_window_set_resizable(GTK_WINDOW(window_), FALSE);
   gtk_window_set_title(GTK_WINDOW(window_), platform::ToUtf8(params.caption).c_str());
-  if (parent) gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
+  if (parent) {
+    // An owned window is the owner's dialog: the window manager keeps it over the
+    // owner and out of the task bar and the pager.
+    gtk_window_set_transient_for(GTK_WINDOW(window_), parent);
+    gtk_window_set_type_hint(GTK_WINDOW(window_), GDK_WINDOW_TYPE_HINT_DIALOG);
+    gtk_window_set_skip_taskbar_hint(GTK_WINDOW(window_), TRUE);
+    gtk_window_set_skip_pager_hint(GTK_WINDOW(window_), TRUE);
+  }
   gtk_widget_set_app_paintable(window_, TRUE);
   if (transparent_) {
     GdkScreen* screen = gtk_widget_get_screen(window_);
@@ -103,6 +110,7 @@ GtkNativeWindow::GtkNativeWindow(NativeWindowClient& client, const NativeWindowP
   g_signal_connect(window_, "delete-event", G_CALLBACK(OnDelete), this);
   g_signal_connect(window_, "window-state-event", G_CALLBACK(OnState), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(entry_, "changed", G_CALLBACK(OnEntryChanged), this);
   g_signal_connect(entry_, "activate", G_CALLBACK(OnEntryActivate), this);
   g_signal_connect(entry_, "focus-out-event", G_CALLBACK(OnEntryFocusOut), this);
@@ -288,7 +296,7 @@ bool GtkNativeWindow::SaveAsPng(const std::string& path) {
     return saved;
   }
   // Not on screen: draw it off screen instead.
-  return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, path);
+  return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, Scale(), path);
 }
 
 gboolean GtkNativeWindow::OnDraw(GtkWidget*, cairo_t* cr, gpointer self) {
@@ -369,6 +377,14 @@ gboolean GtkNativeWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer self) {
 
 gboolean GtkNativeWindow::OnState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
   Self(self)->minimized_ = event->new_window_state & GDK_WINDOW_STATE_ICONIFIED;
+  return FALSE;
+}
+
+gboolean GtkNativeWindow::OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self) {
+  // The user or the window manager moved the window: what is centred over it
+  // later must start from where it is now.
+  Rect& bounds = Self(self)->bounds_;
+  bounds = Rect{event->x, event->y, event->x + bounds.width(), event->y + bounds.height()};
   return FALSE;
 }
 

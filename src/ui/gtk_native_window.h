@@ -3,8 +3,9 @@
 // technologies (ui/gtk_accessible.h); the window takes the keys; a GtkEntry is
 // laid over an Edit while it is edited. Transparent windows get an RGBA visual;
 // round corners cut the window's shape. A press in the caption area starts a
-// window move. The system's close request goes to the client (which decides).
-// Main thread only.
+// window move; the bounds follow the window where it is moved. An owned window is
+// a dialog of its owner (kept over it, not in the task bar). The system's close request goes to the
+// client (which decides). Main thread only.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -23,6 +24,7 @@ class GtkNativeWindow : public NativeWindow {
   void Show(bool show, bool focus) override;
   bool IsShown() const override;
   Rect GetBounds() const override;
+  int Scale() const override { return gtk_widget_get_scale_factor(window_); }
   void SetBounds(const Rect& bounds) override;
   void Invalidate(const Rect& rect) override;
   void PaintNow(const Rect& rect) override;
@@ -52,6 +54,7 @@ class GtkNativeWindow : public NativeWindow {
   static gboolean OnKey(GtkWidget*, GdkEventKey* event, gpointer self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean OnState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* event, gpointer self);
   static gboolean OnFocusIn(GtkWidget*, GdkEventFocus*, gpointer self);
   static void OnEntryChanged(GtkEditable*, gpointer self);
   static void OnEntryActivate(GtkEntry*, gpointer self);

@@ -28,6 +28,7 @@ class HeadlessHost::Window : public NativeWindow {
   }
   bool IsShown() const override { return shown_; }
   Rect GetBounds() const override { return bounds_; }
+  int Scale() const override { return host_.scale_; }
   void SetBounds(const Rect& bounds) override {
     bool resized = bounds.width() != bounds_.width() || bounds.height() != bounds_.height();
     bounds_ = bounds;
@@ -51,7 +52,7 @@ class HeadlessHost::Window : public NativeWindow {
   bool ShowTextField(const TextFieldParams&) override { return false; }
   void HideTextField() override {}
   bool SaveAsPng(const std::string& path) override {
-    return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, path);
+    return PaintToPng(client_, Size{bounds_.width(), bounds_.height()}, Scale(), path);
   }
 
  private:
@@ -157,7 +158,9 @@ void HeadlessHost::AddFolderAnswer(std::optional<std::wstring> folder) {
   folderAnswers_.push_back(std::move(folder));
 }
 
-bool HeadlessHost::PickFolder(NativeWindow*, std::wstring* folder) {
+bool HeadlessHost::PickFolder(NativeWindow*, const std::wstring& startFolder,
+                              std::wstring* folder) {
+  pickerStarts_.push_back(startFolder);
   if (folderAnswers_.empty()) return false;
   std::optional<std::wstring> answer = std::move(folderAnswers_.front());
   folderAnswers_.pop_front();

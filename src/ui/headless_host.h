@@ -3,7 +3,8 @@
 // by the ticks of the clock it is given (a ManualClock makes time move only when
 // the test says so). When a loop has nothing to do it runs the next step of the
 // idle script, if any, else waits briefly for work from other threads.
-// The folder picker answers from a queue of scripted answers (none: cancelled);
+// The folder picker answers from a queue of scripted answers (none: cancelled)
+// and records the folder it was opened on;
 // system message boxes are recorded and return at once. Windows keep their
 // bounds and state in memory and paint only when saved as PNG.
 // Main thread only, except Post.
@@ -31,7 +32,8 @@ class HeadlessHost : public Host {
   std::unique_ptr<HostLoop> NewLoop() override;
   int StartTimer(uint32_t periodMs, std::function<void()> fire) override;
   void StopTimer(int id) override;
-  bool PickFolder(NativeWindow* owner, std::wstring* folder) override;
+  bool PickFolder(NativeWindow* owner, const std::wstring& startFolder,
+                  std::wstring* folder) override;
   void ShowSystemMessage(NativeWindow* owner, const std::wstring& title,
                          const std::wstring& text) override;
 
@@ -44,8 +46,12 @@ class HeadlessHost : public Host {
   void AddIdleStep(std::function<void()> step);
   // Answers of the folder picker, in order; std::nullopt is a cancel.
   void AddFolderAnswer(std::optional<std::wstring> folder);
+  // The folders the picker was opened on, in order.
+  const std::vector<std::wstring>& PickerStartFolders() const { return pickerStarts_; }
   // Texts of the system message boxes shown so far.
   const std::vector<std::wstring>& SystemMessages() const { return messages_; }
+  // The scale the windows report (1 unless set), as GDK_SCALE sets it.
+  void SetScale(int scale) { scale_ = scale; }
   // Native windows alive now, in creation order.
   std::vector<NativeWindow*> Windows() const;
 
@@ -67,8 +73,10 @@ class HeadlessHost : public Host {
   TaskQueue tasks_;
   std::vector<Timer> timers_;
   int nextTimer_ = 1;
+  int scale_ = 1;
   std::deque<std::function<void()>> idleSteps_;
   std::deque<std::optional<std::wstring>> folderAnswers_;
+  std::vector<std::wstring> pickerStarts_;
   std::vector<std::wstring> messages_;
   std::vector<Window*> windows_;
 };

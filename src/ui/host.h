@@ -74,8 +74,10 @@ class NativeWindow {
   virtual ~NativeWindow() = default;
   virtual void Show(bool show, bool focus) = 0;
   virtual bool IsShown() const = 0;
-  // Screen position and client size.
+  // Screen position and client size, in layout pixels.
   virtual Rect GetBounds() const = 0;
+  // Device pixels to a layout pixel (GDK_SCALE, the monitor's scale).
+  virtual int Scale() const = 0;
   virtual void SetBounds(const Rect& bounds) = 0;
   virtual void Invalidate(const Rect& rect) = 0;
   // Paints `rect` at once, without waiting for the loop (an animation that holds
@@ -130,8 +132,10 @@ class Host {
   // A repeating timer on the main thread; returns its id (never 0).
   virtual int StartTimer(uint32_t periodMs, std::function<void()> fire) = 0;
   virtual void StopTimer(int id) = 0;
-  // The folder picker; false when cancelled.
-  virtual bool PickFolder(NativeWindow* owner, std::wstring* folder) = 0;
+  // The folder picker, opened on `startFolder` (the picker's own choice when empty);
+  // false when cancelled.
+  virtual bool PickFolder(NativeWindow* owner, const std::wstring& startFolder,
+                          std::wstring* folder) = 0;
   // The system's own message box with an OK button; returns when it is closed.
   virtual void ShowSystemMessage(NativeWindow* owner, const std::wstring& title,
                                  const std::wstring& text) = 0;

@@ -42,6 +42,9 @@ Surface MaskedCopy(const Surface& source, Color mask) {
   int w = cairo_image_surface_get_width(source.get());
   int h = cairo_image_surface_get_height(source.get());
   Surface copy = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(source.get(), &sx, &sy);
+  cairo_surface_set_device_scale(copy.get(), sx, sy);
   cairo_t* cr = cairo_create(copy.get());
   cairo_set_source_surface(cr, source.get(), 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -61,7 +64,29 @@ Surface MaskedCopy(const Surface& source, Color mask) {
   return copy;
 }
 
+// "a/b.png" as "a/b@2x.png".
+std::string DoubleScaleName(const std::string& name) {
+  size_t dot = name.rfind('.');
+  size_t slash = name.find_last_of("/\\");
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = name.size();
+  return name.substr(0, dot) + "@2x" + name.substr(dot);
+}
+
 }  // namespace
+
+Size ImageSize(cairo_surface_t* image) {
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(image, &sx, &sy);
+  return Size{static_cast<int>(cairo_image_surface_get_width(image) / sx),
+              static_cast<int>(cairo_image_surface_get_height(image) / sy)};
+}
+
+Surface NewScaledSurface(Size size, int scale) {
+  Surface surface = AdoptSurface(
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx * scale, size.cy * scale));
+  if (surface) cairo_surface_set_device_scale(surface.get(), scale, scale);
+  return surface;
+}
 
 Surface AdoptSurface(cairo_surface_t* surface) {
   if (!surface) return nullptr;
@@ -111,7 +136,7 @@ Surface ImageCache::Registered(const std::string& name) {
 }
 
 Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const std::string& name,
-                        std::optional<Color> mask) {
+                        std::optional<Color> mask, int scale) {
   if (name.empty()) return nullptr;
   platform::MutexLock lock(&mutex_);
   auto registered = registered_.find(platform::ZipArchive::NormaliseName(name));
@@ -121,15 +146,14 @@ Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const 
     image = registered->second;
     key = registered->first;
   } else {
-    std::string resolved;
-    if (!skin || !skin->Resolve(folder, name, &resolved)) {
+    int resolvedScale = 1;
+    if (!Resolve(skin, folder, name, scale, &key, &resolvedScale)) {
       if (reported_.insert(name).second) LOG(INFO) << " Image not found: " << name;
       return nullptr;
     }
-    auto it = loaded_.find(resolved);
-    if (it == loaded_.end()) it = loaded_.emplace(resolved, Load(skin, resolved)).first;
+    auto it = loaded_.find(key);
+    if (it == loaded_.end()) it = loaded_.emplace(key, Load(skin, key, resolvedScale)).first;
     image = it->second;
-    key = resolved;
   }
   if (!image || !mask) return image;
   char suffix[16];
@@ -140,11 +164,23 @@ Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const 
   return masked->second;
 }
 
-Surface ImageCache::Load(const SkinStore* skin, const std::string& resolved) {
+bool ImageCache::Resolve(const SkinStore* skin, const std::string& folder, const std::string& name,
+                         int scale, std::string* resolved, int* resolvedScale) {
+  if (!skin) return false;
+  if (scale >= 2 && skin->Resolve(folder, DoubleScaleName(name), resolved)) {
+    *resolvedScale = 2;
+    return true;
+  }
+  *resolvedScale = 1;
+  return skin->Resolve(folder, name, resolved);
+}
+
+Surface ImageCache::Load(const SkinStore* skin, const std::string& resolved, int scale) {
   std::string bytes;
   if (!skin->Read(resolved, &bytes)) return nullptr;
   Surface image = DecodePng({reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
   if (!image) LOG(INFO) << " Image cannot be decoded: " << resolved;
+  if (image) cairo_surface_set_device_scale(image.get(), scale, scale);
   return image;
 }
 

@@ -1,11 +1,13 @@
 // ImageCache: decoded images by name, shared by the windows of the toolkit.
 //
 // Images registered at run time (ARGB surfaces made by the program, such as the
-// slide strip and its frames) are found first; other names are resolved in the
-// skin (SkinStore::Resolve) and decoded from PNG once. A PNG whose header declares
-// more than kMaxImageSide pixels on a side or kMaxImagePixels in all is refused
-// before anything is allocated. A mask colour makes a transparent copy, cached
-// apart. Missing images are logged once. Thread-safe.
+// slide strip) are found first; other names are resolved in the skin
+// (SkinStore::Resolve) and decoded from PNG once. For a window of scale 2 or more
+// the skin's "name@2x.png" is taken when it has one, with a device scale of 2, so
+// that it paints at the size of "name.png" with every one of its own pixels. A PNG whose header
+// declares more than kMaxImageSide pixels on a side or kMaxImagePixels in all is refused before
+// anything is allocated. A mask colour makes a transparent copy, cached apart. Missing images are
+// logged once. Thread-safe.
 #pragma once
 
 #include <cairo.h>
@@ -19,6 +21,7 @@
 
 #include "platform/mutex.h"
 #include "ui/attribute_values.h"
+#include "ui/geometry.h"
 
 namespace ui {
 
@@ -33,6 +36,10 @@ using Surface = std::shared_ptr<cairo_surface_t>;
 Surface AdoptSurface(cairo_surface_t* surface);
 // Decodes PNG bytes into an ARGB32 surface; nullptr when they are not a PNG or too large.
 Surface DecodePng(std::span<const unsigned char> bytes);
+// The size an image paints at: its pixels divided by its device scale.
+Size ImageSize(cairo_surface_t* image);
+// A new ARGB32 surface of `size` layout pixels with `scale` device pixels to each.
+Surface NewScaledSurface(Size size, int scale);
 
 class ImageCache {
  public:
@@ -42,15 +49,19 @@ class ImageCache {
   // The image registered under `name`; nullptr, without a log line, when none is.
   Surface Registered(const std::string& name);
 
-  // The image `name` as a window with skin `folder` sees it; nullptr when missing.
+  // The image `name` as a window with skin `folder` and `scale` sees it; nullptr
+  // when missing.
   Surface Get(const SkinStore* skin, const std::string& folder, const std::string& name,
-              std::optional<Color> mask = std::nullopt);
+              std::optional<Color> mask = std::nullopt, int scale = 1);
   bool Exists(const SkinStore* skin, const std::string& folder, const std::string& name) {
     return Get(skin, folder, name) != nullptr;
   }
 
  private:
-  Surface Load(const SkinStore* skin, const std::string& resolved);
+  // The resolved archive name of `name` at `scale` and that scale; false when missing.
+  static bool Resolve(const SkinStore* skin, const std::string& folder, const std::string& name,
+                      int scale, std::string* resolved, int* resolvedScale);
+  static Surface Load(const SkinStore* skin, const std::string& resolved, int scale);
 
   platform::Mutex mutex_;
   std::map<std::string, Surface> registered_ GUARDED_BY(mutex_);  // normalised name

@@ -47,6 +47,10 @@ void Label::SetTextColor(Color color) {
   Invalidate();
 }
 
+Rect Label::TextRect() const {
+  return rect_.Deflated(IsMirrored() ? textPadding_.SidesSwapped() : textPadding_);
+}
+
 MarkupText Label::GetMarkup() const {
   return showHtml_ ? ParseMarkup(GetText()) : PlainMarkup(GetText());
 }
@@ -55,6 +59,9 @@ TextStyle Label::CurrentTextStyle() const {
   TextStyle style;
   style.font = font_;
   style.align = align_;
+  if (IsMirrored() && align_ != HAlign::kCenter) {
+    style.align = align_ == HAlign::kLeft ? HAlign::kRight : HAlign::kLeft;
+  }
   style.valign = valign_;
   style.wrap = multiline_;
   style.endEllipsis = endEllipsis_;

@@ -26,8 +26,9 @@ class Label : public Control {
   MarkupText GetMarkup() const;
   // The style the text is drawn with in the current state.
   virtual TextStyle CurrentTextStyle() const;
-  // The rectangle the text is laid into (the control less its text padding).
-  Rect TextRect() const { return rect_.Deflated(textPadding_); }
+  // The rectangle the text is laid into (the control less its text padding, whose
+  // sides change places in a mirrored window).
+  Rect TextRect() const;
 
  protected:
   bool ApplyAttribute(std::string_view name, const std::string& value) override;

@@ -4,10 +4,9 @@
 
 namespace ui {
 
-bool PaintToPng(NativeWindowClient& client, Size size, const std::string& path) {
-  Surface surface =
-      AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size.cx, size.cy));
-  if (!surface || cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return false;
+bool PaintToPng(NativeWindowClient& client, Size size, int scale, const std::string& path) {
+  Surface surface = NewScaledSurface(size, scale);
+  if (!surface) return false;
   cairo_t* cr = cairo_create(surface.get());
   client.OnPaint(cr, Rect{0, 0, size.cx, size.cy});
   cairo_destroy(cr);

@@ -8,8 +8,9 @@
 
 namespace ui {
 
-// Paints `client` at `size` into an off-screen surface and writes it as a PNG file;
-// false when the surface cannot be made or the file cannot be written.
-bool PaintToPng(NativeWindowClient& client, Size size, const std::string& path);
+// Paints `client` at `size` (layout pixels, `scale` device pixels each) into an
+// off-screen surface and writes it as a PNG file; false when the surface cannot be
+// made or the file cannot be written.
+bool PaintToPng(NativeWindowClient& client, Size size, int scale, const std::string& path);
 
 }  // namespace ui

@@ -115,10 +115,20 @@ void PaintManager::PaintNow(const Rect& rect) {
   if (native_) native_->PaintNow(rect);
 }
 
+void PaintManager::SetRightToLeft(bool rightToLeft) {
+  if (rightToLeft == rightToLeft_) return;
+  rightToLeft_ = rightToLeft;
+  NeedUpdate();
+}
+
+int PaintManager::Scale() const { return native_ ? std::max(1, native_->Scale()) : 1; }
+
 cairo_surface_t* PaintManager::Render() {
   if (clientSize_.cx <= 0 || clientSize_.cy <= 0) return nullptr;
-  cairo_surface_t* surface =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, clientSize_.cx, clientSize_.cy);
+  int scale = Scale();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, clientSize_.cx * scale,
+                                                        clientSize_.cy * scale);
+  cairo_surface_set_device_scale(surface, scale, scale);
   cairo_t* cr = cairo_create(surface);
   Paint(cr, Rect{0, 0, clientSize_.cx, clientSize_.cy});
   cairo_destroy(cr);
@@ -221,6 +231,7 @@ void PaintManager::SetEnabled(bool enabled) {
 bool PaintManager::IsCaptionAt(Point p) {
   const Rect& caption = attributes_.caption;
   Rect area{caption.left, caption.top, clientSize_.cx - caption.right, caption.bottom};
+  if (rightToLeft_) area = area.MirroredIn(Rect{0, 0, clientSize_.cx, clientSize_.cy});
   if (!area.Contains(p)) return false;
   Control* control = ControlAt(p);
   return !control || !control->TakesCaptionClicks();

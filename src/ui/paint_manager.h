@@ -91,8 +91,17 @@ class PaintManager {
   // Lays out and paints `rect` on screen at once (frames of an animation that
   // keeps the main thread busy between them).
   void PaintNow(const Rect& rect);
-  // Paints the whole client area into a new image; nullptr when it is empty.
+  // Paints the whole client area into a new image at the window's scale; nullptr
+  // when it is empty.
   cairo_surface_t* Render();
+  // Device pixels to a layout pixel of the window (1 while there is none).
+  int Scale() const;
+  // A window in a language written right to left is laid out mirrored: horizontal
+  // positions, the order of horizontal layouts, text alignment and padding, and the
+  // images of controls whose look shows a direction (a combo's arrow, a progress
+  // bar's fill). Layouts describe the left-to-right form.
+  void SetRightToLeft(bool rightToLeft);
+  bool IsRightToLeft() const { return rightToLeft_; }
 
   // Input from the host.
   void OnMouseMove(Point p, int modifiers);
@@ -168,6 +177,7 @@ class PaintManager {
   Size clientSize_;
   bool needUpdate_ = true;
   bool enabled_ = true;
+  bool rightToLeft_ = false;
   Control* focus_ = nullptr;
   int focusLink_ = -1;
   bool focusRing_ = false;

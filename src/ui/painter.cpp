@@ -16,6 +16,13 @@ void RectPath(cairo_t* cr, const Rect& r) {
   cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
 }
 
+// Device pixels to a layout pixel of the surface painted on (GDK's window scale).
+int TargetScale(cairo_t* cr) {
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
+  return std::max(1, static_cast<int>(std::lround(sx)));
+}
+
 }  // namespace
 
 Painter::Painter(cairo_t* cr, PaintManager& manager, const Rect& dirty)
@@ -101,7 +108,8 @@ void Painter::PopClip() {
 
 void Painter::DrawSurface(const Rect& dest, cairo_surface_t* surface, double alpha) {
   if (!surface || dest.empty()) return;
-  Rect from{0, 0, cairo_image_surface_get_width(surface), cairo_image_surface_get_height(surface)};
+  Size size = ImageSize(surface);
+  Rect from{0, 0, size.cx, size.cy};
   DrawSlice(surface, from, dest, alpha, false, false);
 }
 
@@ -130,26 +138,39 @@ void Painter::DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to
   cairo_restore(cr_);
 }
 
-bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) {
+bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor, bool flipped) {
   if (descriptor.empty()) return false;
-  Surface image = manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(),
-                                                  descriptor.file, descriptor.mask);
+  Surface image = manager_.toolkit().images().Get(
+      manager_.skin(), manager_.skinFolder(), descriptor.file, descriptor.mask, TargetScale(cr_));
   if (!image) return false;
-  Rect bounds{0, 0, cairo_image_surface_get_width(image.get()),
-              cairo_image_surface_get_height(image.get())};
+  Size size = ImageSize(image.get());
+  Rect bounds{0, 0, size.cx, size.cy};
   Rect from = descriptor.source ? descriptor.source->Intersect(bounds) : bounds;
   Rect to = control;
   if (descriptor.dest) {
     to = Rect{control.left + descriptor.dest->left, control.top + descriptor.dest->top,
               control.left + descriptor.dest->right, control.top + descriptor.dest->bottom}
              .Intersect(control);
+    if (manager_.IsRightToLeft() && !flipped) to = to.MirroredIn(control);
   }
   if (from.empty() || to.empty()) return true;
+  cairo_save(cr_);
+  if (flipped) {
+    cairo_translate(cr_, control.left + control.right, 0);
+    cairo_scale(cr_, -1, 1);
+  }
+  DrawSlices(image.get(), descriptor, from, to);
+  cairo_restore(cr_);
+  return true;
+}
+
+void Painter::DrawSlices(cairo_surface_t* image, const ImageDescriptor& descriptor,
+                         const Rect& from, const Rect& to) {
   double alpha = descriptor.fade / 255.0;
   const Rect& c = descriptor.corner;
   if (c == Rect{}) {
-    DrawSlice(image.get(), from, to, alpha, descriptor.xtiled, descriptor.ytiled);
-    return true;
+    DrawSlice(image, from, to, alpha, descriptor.xtiled, descriptor.ytiled);
+    return;
   }
   // Nine slices: corners keep their size, edges stretch one way, the centre both.
   int fx[4] = {from.left, from.left + c.left, from.right - c.right, from.right};
@@ -159,12 +180,11 @@ bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor) 
   for (int row = 0; row < 3; ++row) {
     for (int col = 0; col < 3; ++col) {
       if (descriptor.hole && row == 1 && col == 1) continue;
-      DrawSlice(image.get(), Rect{fx[col], fy[row], fx[col + 1], fy[row + 1]},
+      DrawSlice(image, Rect{fx[col], fy[row], fx[col + 1], fy[row + 1]},
                 Rect{tx[col], ty[row], tx[col + 1], ty[row + 1]}, alpha, descriptor.xtiled,
                 descriptor.ytiled);
     }
   }
-  return true;
 }
 
 void Painter::DrawText(const Rect& rect, const MarkupText& text, const TextStyle& style) {

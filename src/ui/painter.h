@@ -3,7 +3,9 @@
 //
 // Images are named by image strings (ImageDescriptor) and come from the window's image
 // cache: a source rectangle, nine-slice corners, a destination inside the control,
-// a mask colour and a fade. Colours with alpha 0 draw nothing. A painter lives for
+// a mask colour and a fade. Colours with alpha 0 draw nothing. Sizes are layout
+// pixels; on a surface with a device scale (a window of GDK scale 2) an image comes
+// from the skin's source of that scale when there is one. A painter lives for
 // one paint pass on the main thread and does not own the cairo context.
 #pragma once
 
@@ -39,9 +41,10 @@ class Painter {
   // A border of `width` pixels inside `rect`.
   void DrawBorder(const Rect& rect, int width, Color color, Size round);
 
-  // Draws the image of `descriptor` into `control` (or its dest part); false when the
-  // image is missing.
-  bool DrawImage(const Rect& control, const ImageDescriptor& descriptor);
+  // Draws the image of `descriptor` into `control` (or its dest part, mirrored in a
+  // mirrored window); `flipped` draws it mirrored left to right within `control`.
+  // False when the image is missing.
+  bool DrawImage(const Rect& control, const ImageDescriptor& descriptor, bool flipped = false);
   // Draws `surface` scaled into `dest`.
   void DrawSurface(const Rect& dest, cairo_surface_t* surface, double alpha = 1.0);
 
@@ -53,6 +56,9 @@ class Painter {
 
  private:
   void RoundRectPath(const Rect& rect, Size round, double inset = 0);
+  // The image's `from` part into `to`: whole, or in nine slices.
+  void DrawSlices(cairo_surface_t* image, const ImageDescriptor& descriptor, const Rect& from,
+                  const Rect& to);
   void DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to, double alpha, bool xtile,
                  bool ytile);
 

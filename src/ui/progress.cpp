@@ -39,6 +39,7 @@ Rect Progress::FilledRect() const {
   int value = std::clamp(value_.load(), min_, max_) - min_;
   if (horizontal_) {
     filled.right = rect_.left + static_cast<int>(int64_t{rect_.width()} * value / span);
+    if (IsMirrored()) filled = filled.MirroredIn(rect_);
   } else {
     filled.top = rect_.bottom - static_cast<int>(int64_t{rect_.height()} * value / span);
   }
@@ -50,7 +51,8 @@ void Progress::PaintStatusImage(Painter& painter) {
   Rect filled = FilledRect();
   if (filled.empty()) return;
   painter.PushClip(filled);
-  painter.DrawImage(rect_, foreImage_);
+  // A horizontal bar fills from the start of the line: its image turns with it.
+  painter.DrawImage(rect_, foreImage_, horizontal_ && IsMirrored());
   painter.PopClip();
 }
 

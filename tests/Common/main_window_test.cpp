@@ -151,6 +151,33 @@ TEST_F(MainWindow, BrowseAppliesTheBrandWord) {
   EXPECT_NE(Text(*window, L"space_free").find(L"GB"), std::wstring::npos);
 }
 
+TEST_F(MainWindow, BrowseOpensOnTheFolderOfTheEditOrItsNearestExistingParent) {
+  auto window = Open();
+  WindowDriver driver(*window);
+  driver.Click(L"install_setting");
+  host().RunUntilIdle();
+  std::filesystem::create_directories(platform::ToNativePath(Path("D/Apps/Velmora")));
+  std::filesystem::create_directories(platform::ToNativePath(Path("E")));
+  std::wstring backslashed = Path("D/Apps/Other");
+  std::replace(backslashed.begin(), backslashed.end(), L'/', L'\\');
+  struct {
+    std::wstring typed;
+    std::wstring start;
+  } cases[] = {{Path("D/Apps/Velmora"), Path("D/Apps/Velmora")},
+               {backslashed, Path("D/Apps")},
+               {Path("D/Apps/New/Deeper/Velmora"), Path("D/Apps")},
+               {Path("E/"), Path("E")},
+               {L"relative/Velmora", L""},
+               {L"", L""}};
+  for (const auto& c : cases) {
+    window->FindControl(L"install_file_path_edit")->SetText(c.typed);
+    host().AddFolderAnswer(std::nullopt);
+    ASSERT_TRUE(driver.Click(L"browser_btn"));
+    ASSERT_FALSE(host().PickerStartFolders().empty());
+    EXPECT_EQ(host().PickerStartFolders().back(), c.start) << platform::ToUtf8(c.typed);
+  }
+}
+
 // Install with a failing precondition: the message box of `kind` opens, the page
 // stays, and the worker is not started.
 struct PreconditionCase {
@@ -413,6 +440,36 @@ TEST_F(MainWindow, LanguageSwitchChangesTextsLicenceAndHeightWithOneReport) {
   EXPECT_EQ(
       events_.events(),
       (std::vector<Event>{{"DownloaderInfo00", "LanguageSetting", "ChangeLanguageToJapanese"}}));
+}
+
+TEST_F(MainWindow, ArabicMirrorsTheWindowAndOtherLanguagesDoNot) {
+  MainWindowServices services = Services();
+  services.startInstallWorker = [](InstallUIMainWnd&) {};
+  auto window = Open(std::move(services));
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_setting"));
+  host().RunUntilIdle();
+  auto left = [&](const wchar_t* name) {
+    window->GetPaintManager().Render();
+    return window->FindControl(name)->GetPos().left;
+  };
+  EXPECT_GT(left(L"closebtn"), 325) << "the corner button at the right";
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 8));
+  host().RunUntilIdle();
+  ASSERT_EQ(window->GetPaintManager().fonts().language(), "ar");
+  EXPECT_TRUE(window->GetPaintManager().IsRightToLeft());
+  EXPECT_LT(left(L"closebtn"), 325) << "the corner button at the left";
+  EXPECT_GT(left(L"agree_improvement_checkbox"), 325) << "check boxes start at the right";
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 1));
+  host().RunUntilIdle();
+  EXPECT_FALSE(window->GetPaintManager().IsRightToLeft());
+  EXPECT_GT(left(L"closebtn"), 325);
+
+  ASSERT_TRUE(WindowDriver(*window).ChooseComboItem(L"language_combox", 8));
+  window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
+  ASSERT_TRUE(WindowDriver(*window).Click(L"install_btn"));
+  host().RunUntilIdle();
+  ASSERT_EQ(TabPage(*window, L"main_tablayout"), 1);
+  EXPECT_LT(left(L"install_minbtn"), left(L"install_label")) << "the running page mirrored too";
 }
 
 TEST_F(MainWindow, StartLanguageFollowsTheUserLocale) {

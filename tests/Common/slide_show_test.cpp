@@ -55,8 +55,8 @@ TEST(SlideTransitions, EveryKeyStartsAndEndsWhereTheTableSays) {
 }
 
 TEST(SlideTransitions, NamesCopiesCaptionsAndDots) {
-  EXPECT_EQ(slides::FrameName(12, 1), "1201");
-  EXPECT_EQ(slides::FrameName(54, 25), "5425");
+  EXPECT_EQ(ui::ImageDescriptor::Parse(platform::ToUtf8(slides::FrameImage(1300))).source,
+            (ui::Rect{1300, 0, 1950, 300}));
   struct {
     int count;
     int x;
@@ -114,6 +114,11 @@ bool SameSlide(const ui::Surface& a, int ax, const ui::Surface& b, int bx) {
   return true;
 }
 
+// What Shown() gives for frame `step` of the change `key` among `count` slides.
+std::string At(int key, int step, int count = 3) {
+  return "x=" + std::to_string(slides::FrameX(*slides::TransitionSpan(key, count), step));
+}
+
 class SlideShowWindow : public WindowFixture {
  protected:
   // Opens the window with `slides` slide images (extra ones are grey fills) and
@@ -144,17 +149,18 @@ class SlideShowWindow : public WindowFixture {
     return toolkit_->images().Get(pm.skin(), pm.skinFolder(),
                                   "skin\\anima\\" + std::to_string(n) + ".png");
   }
-  // Frames of an earlier window would be reused under their names.
+  // Images of an earlier window would be reused under their names.
   void ForgetSlideImages() {
     for (const char* name : {"Merge", "FirstFrame"}) toolkit_->images().Remove(name);
-    for (int key = 11; key <= 55; ++key) {
-      for (int step = 1; step <= slides::kFrameCount; ++step) {
-        toolkit_->images().Remove(slides::FrameName(key, step));
-      }
-    }
   }
+  // The image of the slide area: a file name, or "x=" and the x of the strip's
+  // region shown.
   static std::string Shown(InstallUIMainWnd& window) {
-    return window.FindControl(L"image_play")->GetBkImage().file;
+    const ui::ImageDescriptor& image = window.FindControl(L"image_play")->GetBkImage();
+    if (image.file != "Merge" || !image.source) return image.file;
+    EXPECT_EQ(image.source->width(), w);
+    EXPECT_EQ(image.source->height(), 300);
+    return "x=" + std::to_string(image.source->left);
   }
   void Wait(uint32_t ms) {
     for (uint32_t i = 0; i < ms / 10; ++i) {
@@ -164,6 +170,26 @@ class SlideShowWindow : public WindowFixture {
   }
   // Lets the slide timer fire and the change run to its end.
   void NextChange() { Wait(7000 + 25 * slides::kFrameIntervalMs); }
+  // True when the window paints the upper 200 rows of its slide area (above the
+  // dots) as those of `image` at `x`.
+  bool Paints(InstallUIMainWnd& window, const ui::Surface& image, int x) {
+    cairo_surface_t* shot = window.GetPaintManager().Render();
+    if (!shot) return false;
+    ui::Rect area = window.FindControl(L"image_play")->GetPos();
+    cairo_surface_flush(shot);
+    cairo_surface_flush(image.get());
+    bool same = true;
+    for (int y = 0; y < 200 && same; ++y) {
+      const unsigned char* painted = cairo_image_surface_get_data(shot) +
+                                     (area.top + y) * cairo_image_surface_get_stride(shot) +
+                                     area.left * 4;
+      const unsigned char* wanted = cairo_image_surface_get_data(image.get()) +
+                                    y * cairo_image_surface_get_stride(image.get()) + x * 4;
+      same = std::memcmp(painted, wanted, w * 4) == 0;
+    }
+    cairo_surface_destroy(shot);
+    return same;
+  }
   bool DotSelected(InstallUIMainWnd& window, int n) {
     return dynamic_cast<ui::Option*>(window.FindControl(L"image_play_option" + std::to_wstring(n)))
         ->IsSelected();
@@ -182,23 +208,24 @@ TEST_F(SlideShowWindow, ThreeSlidesCycleAndTheLastSlidesForwardIntoTheCopy) {
   EXPECT_TRUE(DotSelected(*window, 1));
 
   Wait(7000);
-  EXPECT_EQ(Shown(*window), "1201") << "the first frame at once";
+  EXPECT_EQ(Shown(*window), At(12, 1)) << "the first frame at once";
   Wait(50);
-  EXPECT_EQ(Shown(*window), "1202") << "the next one 50 ms later";
-  Wait(25 * 50);
-  EXPECT_EQ(Shown(*window), "1225");
+  EXPECT_EQ(Shown(*window), At(12, 2)) << "the next one 50 ms later";
+  Wait(11 * 50);
+  EXPECT_EQ(Shown(*window), At(12, 13));
+  EXPECT_TRUE(Paints(*window, strip, 13 * w / 25)) << "a frame drawn from the strip";
+  Wait(12 * 50);
+  EXPECT_EQ(Shown(*window), At(12, 25));
   EXPECT_TRUE(DotSelected(*window, 2));
-  EXPECT_TRUE(SameSlide(Image("1213"), 0, strip, 13 * w / 25));
 
   NextChange();
-  EXPECT_EQ(Shown(*window), "2325");
+  EXPECT_EQ(Shown(*window), At(23, 25));
   NextChange();
-  EXPECT_EQ(Shown(*window), "3125");
+  EXPECT_EQ(Shown(*window), At(31, 25));
   EXPECT_TRUE(DotSelected(*window, 1));
-  EXPECT_TRUE(SameSlide(Image("3101"), 0, strip, 2 * w + w / 25)) << "moving forward";
-  EXPECT_TRUE(SameSlide(Image("3125"), 0, first, 0)) << "ends on the copy of slide 1";
+  EXPECT_TRUE(Paints(*window, first, 0)) << "ends on the copy of slide 1";
   NextChange();
-  EXPECT_EQ(Shown(*window), "1225") << "the cycle starts again";
+  EXPECT_EQ(Shown(*window), At(12, 25)) << "the cycle starts again";
 }
 
 TEST_F(SlideShowWindow, DotsJumpAndTheCurrentDotChangesNothing) {
@@ -209,29 +236,52 @@ TEST_F(SlideShowWindow, DotsJumpAndTheCurrentDotChangesNothing) {
   host().RunUntilIdle();
   EXPECT_EQ(Shown(*window), "FirstFrame");
   Wait(4000);
-  EXPECT_EQ(Shown(*window), "1201") << "the slide timer was not restarted";
+  EXPECT_EQ(Shown(*window), At(12, 1)) << "the slide timer was not restarted";
 
   Wait(25 * 50);
   ASSERT_TRUE(driver.Click(L"image_play_option3"));
   host().RunUntilIdle();
-  EXPECT_EQ(Shown(*window), "2301");
+  EXPECT_EQ(Shown(*window), At(23, 1));
   Wait(25 * 50);
-  EXPECT_EQ(Shown(*window), "2325");
+  EXPECT_EQ(Shown(*window), At(23, 25));
   Wait(7000 - 25 * 50 - 10);
-  EXPECT_EQ(Shown(*window), "2325") << "the click restarted the slide timer";
+  EXPECT_EQ(Shown(*window), At(23, 25)) << "the click restarted the slide timer";
   Wait(20);
-  EXPECT_EQ(Shown(*window), "3101");
+  EXPECT_EQ(Shown(*window), At(31, 1));
 }
 
 TEST_F(SlideShowWindow, AClickDuringAChangeStartsFromItsTarget) {
   auto window = OpenRunning();
   Wait(7000 + 5 * 50);
-  ASSERT_EQ(Shown(*window), "1206");
+  ASSERT_EQ(Shown(*window), At(12, 6));
   ASSERT_TRUE(ui::WindowDriver(*window).Click(L"image_play_option1"));
   host().RunUntilIdle();
-  EXPECT_EQ(Shown(*window), "2101");
+  EXPECT_EQ(Shown(*window), At(21, 1));
   Wait(25 * 50);
-  EXPECT_EQ(Shown(*window), "2125");
+  EXPECT_EQ(Shown(*window), At(21, 25));
+}
+
+TEST_F(SlideShowWindow, AtScaleTwoTheStripIsComposedFromTheDoubleSlides) {
+  host().SetScale(2);
+  auto window = OpenRunning();
+  ui::Surface strip = Image("Merge");
+  ASSERT_TRUE(strip);
+  EXPECT_EQ(ui::ImageSize(strip.get()), (ui::Size{4 * w, 300}));
+  ASSERT_EQ(cairo_image_surface_get_width(strip.get()), 8 * w);
+  ui::PaintManager& pm = window->GetPaintManager();
+  ui::Surface slide2 =
+      toolkit_->images().Get(pm.skin(), pm.skinFolder(), "skin\\anima\\2.png", std::nullopt, 2);
+  ASSERT_EQ(cairo_image_surface_get_width(slide2.get()), 2 * w) << "the skin's 2x slide";
+  // Below the caption, slide 2 in the strip is the 2x slide pixel for pixel.
+  cairo_surface_flush(strip.get());
+  cairo_surface_flush(slide2.get());
+  for (int y = 400; y < 600; ++y) {
+    const unsigned char* inStrip = cairo_image_surface_get_data(strip.get()) +
+                                   y * cairo_image_surface_get_stride(strip.get()) + 2 * w * 4;
+    const unsigned char* own = cairo_image_surface_get_data(slide2.get()) +
+                               y * cairo_image_surface_get_stride(slide2.get());
+    ASSERT_EQ(std::memcmp(inStrip, own, 2 * w * 4), 0) << "device row " << y;
+  }
 }
 
 TEST_F(SlideShowWindow, CaptionsOfTheLanguageOnTheirSlidesOnly) {
@@ -277,8 +327,10 @@ TEST_F(SlideShowWindow, UnusualSlideCountsNeverLeaveTheAreaBlank) {
     int slides;
     int stripWidth;
     std::string afterOneChange;
-  } cases[] = {
-      {0, 0, "skin/anima/1.png"}, {1, 2 * w, "FirstFrame"}, {2, 3 * w, "1225"}, {6, 7 * w, "1225"}};
+  } cases[] = {{0, 0, "skin/anima/1.png"},
+               {1, 2 * w, "FirstFrame"},
+               {2, 3 * w, At(12, 25, 2)},
+               {6, 7 * w, At(12, 25, 6)}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.slides << " slides");
     ForgetSlideImages();

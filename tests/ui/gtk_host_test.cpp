@@ -1,6 +1,7 @@
 // The GTK host in a real X server (Xvfb, started here): a window from a test
 // layout receives a synthetic click and typing, and keeps a screenshot; its
-// accessible shows its controls and signals their changes.
+// accessible shows its controls and signals their changes; an owned window is its
+// owner's dialog.
 #include "ui/gtk_host.h"
 
 #include <atk/atk.h>
@@ -23,6 +24,9 @@
 #include "ui/toolkit.h"
 #include "ui_test_support.h"
 
+// Last: Xlib's macros (None, Bool) clash with GoogleTest's names.
+#include <gdk/gdkx.h>
+
 namespace ui {
 namespace {
 
@@ -43,6 +47,25 @@ bool XvfbStarted() {
   static XvfbServer xvfb;
   static bool started = xvfb.Start();
   return started;
+}
+
+// The text xprop prints for `properties` of the X window under `window`.
+std::string XProperties(NativeWindow* window, const std::string& properties) {
+  GdkWindow* gdkWindow =
+      gtk_widget_get_window(GTK_WIDGET(static_cast<GtkNativeWindow*>(window)->gtkWindow()));
+  std::string command =
+      "xprop -id " + std::to_string(gdk_x11_window_get_xid(gdkWindow)) + " " + properties;
+  std::string text;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+    pclose(pipe);
+  }
+  return text;
+}
+
+void PumpEvents() {
+  for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
 }
 
 TEST(GtkHost, RealWindowTakesAClickAndTypingAndKeepsAScreenshot) {
@@ -232,6 +255,54 @@ TEST(GtkHost, AccessibleAreaShowsTheControlsAndSignalsTheirChanges) {
   g_object_unref(states);
   g_object_unref(held);
   g_object_unref(area);
+}
+
+TEST(GtkHost, OwnedWindowIsADialogCentredWhereItsOwnerWasMoved) {
+  if (!OnPath("Xvfb") || !OnPath("xprop") || !OnPath("xdotool")) {
+    GTEST_SKIP() << "Xvfb, xprop and xdotool are installed by scripts/setup";
+  }
+  ASSERT_TRUE(XvfbStarted());
+  testing_support::TestEnv testEnv;
+  std::unique_ptr<GtkHost> host = GtkHost::Create(testEnv.env());
+  ASSERT_NE(host, nullptr) << "no display";
+  Toolkit toolkit(testEnv.env(), *host);
+  toolkit.SetSkinStore(SkinStore::FromFolder(
+      testEnv.env().files(),
+      platform::FromNativePath(testing_support::SourceDir() + "/tests/ui/fixtures")));
+  DemoWindow owner(toolkit);
+  ASSERT_TRUE(owner.Create(nullptr, L"owner", kWsPopup, 0, 0, 100, 100));
+  owner.CenterWindow();
+  owner.ShowWindow();
+  PumpEvents();
+  // The user drags the window elsewhere (the window manager moves it).
+  GdkWindow* ownerGdk =
+      gtk_widget_get_window(GTK_WIDGET(static_cast<GtkNativeWindow*>(owner.native())->gtkWindow()));
+  ASSERT_EQ(RunProgram({"xdotool", "windowmove", "--sync",
+                        std::to_string(gdk_x11_window_get_xid(ownerGdk)), "60", "90"}),
+            0);
+  PumpEvents();
+  ASSERT_EQ(owner.native()->GetBounds(), (Rect{60, 90, 380, 290}));
+
+  DemoWindow box(toolkit);
+  ASSERT_TRUE(box.Create(&owner, L"MSGUIDemo", kWsPopup, 0, 0, 100, 100));
+  box.CenterWindow();
+  box.ShowWindow();
+  PumpEvents();
+  EXPECT_EQ(box.native()->GetBounds(), owner.native()->GetBounds())
+      << "same size, centred over the owner where it is now";
+  std::string properties =
+      XProperties(box.native(), "WM_NAME WM_TRANSIENT_FOR _NET_WM_STATE _NET_WM_WINDOW_TYPE");
+  char ownerId[32];
+  snprintf(ownerId, sizeof ownerId, "0x%lx", gdk_x11_window_get_xid(ownerGdk));
+  EXPECT_NE(properties.find(std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + ownerId),
+            std::string::npos)
+      << properties;
+  EXPECT_NE(properties.find("_NET_WM_STATE_SKIP_TASKBAR"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("_NET_WM_STATE_SKIP_PAGER"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("_NET_WM_WINDOW_TYPE_DIALOG"), std::string::npos) << properties;
+  EXPECT_NE(properties.find("\"MSGUIDemo\""), std::string::npos) << "caption unchanged";
+  std::string ownerProperties = XProperties(owner.native(), "WM_TRANSIENT_FOR _NET_WM_STATE");
+  EXPECT_EQ(ownerProperties.find("SKIP_TASKBAR"), std::string::npos) << ownerProperties;
 }
 
 }  // namespace

@@ -233,5 +233,42 @@ TEST(Layout, FragmentRootIsAControl) {
   EXPECT_EQ(found->GetParent()->GetName(), L"install_page");
 }
 
+// Right to left: the form the layout describes, mirrored.
+TEST(MirroredLayout, ChecksBoxesRightOfTheirTextAndMirrorsPlacesAlignmentAndCaption) {
+  UiTest ui;
+  auto window = ui.Open("rtl.xml", R"(<Window size="400,300" caption="0,0,100,80">
+    <VerticalLayout inset="10,0,30,0">
+      <HorizontalLayout height="20">
+        <CheckBox name="check" width="16"/><Control width="8"/>
+        <Label name="text" text="I agree" align="left" textpadding="4,0,20,0"/>
+      </HorizontalLayout>
+      <HorizontalLayout height="30"><Button name="yes" width="110"/><Button name="no" width="110"/>
+      </HorizontalLayout>
+      <Button name="close" float="true" pos="350,10,378,38"/>
+    </VerticalLayout></Window>)");
+  PaintManager& pm = window->GetPaintManager();
+  pm.Render();
+  auto pos = [&](const wchar_t* name) { return window->FindControl(name)->GetPos(); };
+  EXPECT_EQ(pos(L"check"), (Rect{10, 0, 26, 20})) << "the left-to-right form";
+  EXPECT_FALSE(pm.IsCaptionAt(Point{350, 60}));
+
+  pm.SetRightToLeft(true);
+  pm.Render();
+  EXPECT_EQ(pos(L"check"), (Rect{374, 0, 390, 20})) << "inset and order mirrored";
+  EXPECT_GT(pos(L"check").left, pos(L"text").right) << "the check box right of its text";
+  EXPECT_EQ(pos(L"text"), (Rect{30, 0, 366, 20}));
+  auto* text = dynamic_cast<Label*>(window->FindControl(L"text"));
+  EXPECT_EQ(text->CurrentTextStyle().align, HAlign::kRight);
+  EXPECT_EQ(text->TextRect(), (Rect{50, 0, 362, 20})) << "text padding sides swapped";
+  EXPECT_LE(pos(L"no").right, pos(L"yes").left) << "the button pair turned round";
+  EXPECT_EQ(pos(L"close"), (Rect{22, 10, 50, 38})) << "the corner button in the other corner";
+  EXPECT_TRUE(pm.IsCaptionAt(Point{350, 60}));
+  EXPECT_FALSE(pm.IsCaptionAt(Point{50, 60})) << "the caption area mirrored";
+
+  pm.SetRightToLeft(false);
+  pm.Render();
+  EXPECT_EQ(pos(L"check"), (Rect{10, 0, 26, 20})) << "back to the left-to-right form";
+}
+
 }  // namespace
 }  // namespace ui

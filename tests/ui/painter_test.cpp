@@ -51,6 +51,56 @@ class Painting : public testing::Test {
   Surface image;
 };
 
+TEST_F(Painting, AtScaleTwoAnImageIsPaintedFromItsDoubleSource) {
+  // Two layout pixels wide: green at 1x; at 2x four columns, a detail no doubled
+  // pixel can show.
+  ui.skin().Put("skin/art.png", ui_test::SolidPng(2, 2, kGreen));
+  ui.skin().Put("skin/art@2x.png", ui_test::ColumnsPng(4, {kRed, kBlack, kBlue, kRed}));
+  ui.skin().Put("skin/plain.png", ui_test::SolidPng(2, 2, kBlue));
+  const std::string body = R"(<Control height="2" width="2" bkimage="art.png"/>
+    <Control height="2" width="2" bkimage="plain.png"/>)";
+  Render(body);
+  EXPECT_EQ(At(1, 1), kGreen) << "scale 1 takes the 1x source";
+  ui.host().SetScale(2);
+  Render(body);
+  ASSERT_EQ(cairo_image_surface_get_width(image.get()), 200);
+  for (int y : {0, 3}) {
+    EXPECT_EQ(At(0, y), kRed);
+    EXPECT_EQ(At(1, y), kBlack) << "the 2x source's own pixels, not doubled ones";
+    EXPECT_EQ(At(2, y), kBlue);
+    EXPECT_EQ(At(3, y), kRed);
+  }
+  EXPECT_EQ(At(1, 5), kBlue) << "without a 2x source the 1x one fills the same layout size";
+  EXPECT_EQ(At(3, 7), kBlue);
+  EXPECT_EQ(At(4, 4), 0u);
+}
+
+TEST_F(Painting, MirroredWindowsFlipOnlyImagesThatShowADirection) {
+  // Left half green, right half blue; a combo's arrow and a bar's fill turn round,
+  // a plain image and a dest part only change places.
+  const std::string body = R"(
+    <Combo height="10" normalimage="split.png"/>
+    <Progress height="10" hor="true" min="0" max="100" value="25" foreimage="split.png"/>
+    <Control height="10" bkimage="split.png"/>
+    <Control height="10" bkimage="file='split.png' dest='0,0,20,10'"/>)";
+  Render(body);
+  EXPECT_EQ(At(10, 5), kGreen);
+  EXPECT_EQ(At(10, 15), kGreen);
+  EXPECT_EQ(At(90, 15), 0u) << "a quarter filled from the left";
+  ui.host().RunUntilIdle();
+  window->GetPaintManager().SetRightToLeft(true);
+  image = AdoptSurface(window->GetPaintManager().Render());
+  EXPECT_EQ(At(10, 5), kBlue) << "the combo's image flipped";
+  EXPECT_EQ(At(90, 5), kGreen);
+  EXPECT_EQ(At(10, 15), 0u) << "the bar fills from the right";
+  EXPECT_EQ(At(90, 15), kGreen) << "its image flipped: its start where the fill starts";
+  EXPECT_EQ(At(10, 25), kGreen) << "a plain image is not flipped";
+  EXPECT_EQ(At(90, 25), kBlue);
+  EXPECT_EQ(At(10, 35), 0u) << "the dest part moved to the other side";
+  EXPECT_EQ(At(85, 35), kGreen);
+  EXPECT_EQ(At(95, 35), kBlue);
+}
+
 TEST_F(Painting, ColoursImagesAndTheirOptions) {
   Render(R"(
     <Control height="10" bkcolor="#FFFF0000"/>

@@ -57,6 +57,15 @@ std::string SplitPng(int w, int h, uint32_t left, uint32_t right) {
   return ToPng(surface);
 }
 
+std::string ColumnsPng(int h, const std::vector<uint32_t>& columns) {
+  int w = static_cast<int>(columns.size());
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
+  cairo_t* cr = cairo_create(surface);
+  for (int x = 0; x < w; ++x) Fill(cr, x, 0, 1, h, columns[x]);
+  cairo_destroy(cr);
+  return ToPng(surface);
+}
+
 uint32_t PixelAt(cairo_surface_t* surface, int x, int y) {
   cairo_surface_flush(surface);
   const unsigned char* data = cairo_image_surface_get_data(surface);

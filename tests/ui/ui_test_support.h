@@ -33,6 +33,9 @@ std::string SolidPng(int w, int h, uint32_t argb);
 // PNG bytes of a w x h image whose left half is `left` and right half `right`.
 std::string SplitPng(int w, int h, uint32_t left, uint32_t right);
 
+// PNG bytes of an image `h` high with one column of each colour, left to right.
+std::string ColumnsPng(int h, const std::vector<uint32_t>& columns);
+
 // The colour of pixel (x, y) of an ARGB32 surface (premultiplied, as stored).
 uint32_t PixelAt(cairo_surface_t* surface, int x, int y);
 
