@@ -157,6 +157,9 @@ void CDownloader::runPass(double* saveCounter) {
   }
   state_ = Stopping;
   signalChange();
+  // The saver flushes the last bytes during the pause, so the final save finds the
+  // disk nearly done.
+  saveProgress(false);
   context_.env.clock().SleepMs(100);
   LOG(INFO) << " Download will stop";
 }
