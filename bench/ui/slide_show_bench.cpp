@@ -112,7 +112,7 @@ class WatchedWindow : public InstallUIMainWnd {
     std::optional<slides::Span> span = slides::TransitionSpan(key, kSlides);
     for (int step = 1; span && step <= slides::kFrameCount; ++step) {
       if (slides::FrameX(*span, step) == image.source->left) {
-        char name[8];
+        char name[24];
         snprintf(name, sizeof name, "%02d%02d", key, step);
         return name;
       }
