@@ -148,7 +148,7 @@ Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const 
   } else {
     int resolvedScale = 1;
     if (!Resolve(skin, folder, name, scale, &key, &resolvedScale)) {
-      if (reported_.insert(name).second) LOG(INFO) << " Image not found: " << name;
+      ReportMissing(name);
       return nullptr;
     }
     auto it = loaded_.find(key);
@@ -162,6 +162,21 @@ Surface ImageCache::Get(const SkinStore* skin, const std::string& folder, const 
   if (masked == loaded_.end())
     masked = loaded_.emplace(key + suffix, MaskedCopy(image, *mask)).first;
   return masked->second;
+}
+
+bool ImageCache::Exists(const SkinStore* skin, const std::string& folder, const std::string& name) {
+  if (name.empty()) return false;
+  platform::MutexLock lock(&mutex_);
+  if (registered_.count(platform::ZipArchive::NormaliseName(name)) != 0) return true;
+  std::string resolved;
+  int resolvedScale = 1;
+  if (Resolve(skin, folder, name, 1, &resolved, &resolvedScale)) return true;
+  ReportMissing(name);
+  return false;
+}
+
+void ImageCache::ReportMissing(const std::string& name) {
+  if (reported_.insert(name).second) LOG(INFO) << " Image not found: " << name;
 }
 
 bool ImageCache::Resolve(const SkinStore* skin, const std::string& folder, const std::string& name,

@@ -53,19 +53,20 @@ class ImageCache {
   // when missing.
   Surface Get(const SkinStore* skin, const std::string& folder, const std::string& name,
               std::optional<Color> mask = std::nullopt, int scale = 1);
-  bool Exists(const SkinStore* skin, const std::string& folder, const std::string& name) {
-    return Get(skin, folder, name) != nullptr;
-  }
+  // Whether `name` is registered or in the skin, without decoding it (a missing name is logged
+  // as Get logs it), so that counting images does not decode them before they are shown.
+  bool Exists(const SkinStore* skin, const std::string& folder, const std::string& name);
 
  private:
   // The resolved archive name of `name` at `scale` and that scale; false when missing.
   static bool Resolve(const SkinStore* skin, const std::string& folder, const std::string& name,
                       int scale, std::string* resolved, int* resolvedScale);
   static Surface Load(const SkinStore* skin, const std::string& resolved, int scale);
+  void ReportMissing(const std::string& name) EXCLUSIVE_LOCKS_REQUIRED(mutex_);
 
   platform::Mutex mutex_;
   std::map<std::string, Surface> registered_ GUARDED_BY(mutex_);  // normalised name
-  std::map<std::string, Surface> loaded_ GUARDED_BY(mutex_);  // resolved archive name (+ mask)
+  std::map<std::string, Surface> loaded_ GUARDED_BY(mutex_);      // resolved archive name (+ mask)
   std::set<std::string> reported_ GUARDED_BY(mutex_);
 };
 

@@ -247,6 +247,31 @@ TEST_F(Painting, RegisteredImagesComeBeforeTheSkin) {
   EXPECT_EQ(At(50, 50), kRed);
 }
 
+// A skin that counts what is read from it.
+class CountingSkin : public ui_test::MapSkinStore {
+ public:
+  bool Read(const std::string& name, std::string* content) const override {
+    ++reads;
+    return MapSkinStore::Read(name, content);
+  }
+  mutable int reads = 0;
+};
+
+// The main window counts its slides before its first frame: that must not decode them.
+TEST(ImageCache, ExistsResolvesWithoutReadingTheImage) {
+  CountingSkin skin;
+  skin.Put("skin/slide.png", ui_test::SolidPng(4, 4, kRed));
+  ImageCache cache;
+  cache.Register("made.png", AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1)));
+  EXPECT_TRUE(cache.Exists(&skin, "skin\\", "slide.png"));
+  EXPECT_TRUE(cache.Exists(&skin, "skin\\", "made.png"));
+  EXPECT_FALSE(cache.Exists(&skin, "skin\\", "missing.png"));
+  EXPECT_FALSE(cache.Exists(&skin, "skin\\", ""));
+  EXPECT_EQ(skin.reads, 0);
+  EXPECT_NE(cache.Get(&skin, "skin\\", "slide.png"), nullptr);
+  EXPECT_EQ(skin.reads, 1);
+}
+
 TEST(ImageDecoding, RefusesWhatIsNotASaneImage) {
   auto bytes = [](const std::string& s) {
     return std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(s.data()),
