@@ -266,11 +266,12 @@ int64_t SavedBytes(const EngineContext& context, const std::string& path) {
 
 // Between the 10 % steps the plan is saved once the save interval has passed with more
 // bytes finished, so a kill loses only what arrived since. Ticks move only when told; the
-// bytes arrive in real time, slowly, and every answer stalls well short of the 10 %
-// step, so no step save can come however slowly the test itself runs.
+// bytes arrive in real time, slowly, each answer stalling after 512 KiB until the range
+// times out, so the next 10 % step (3.2 MiB) is more than ten seconds away even for a
+// sanitizer's slow run, and no step save can stand in for the timed one.
 TEST(DownloaderSaves, AnIntervalWithProgressSavesThePlan) {
   LoopbackServer server(false);
-  std::string content = TestServer::RandomBytes(12 * MiB, 41);
+  std::string content = TestServer::RandomBytes(32 * MiB, 41);
   std::replace(content.begin(), content.end(), '\0', 'z');
   Behaviour slow;
   slow.bytesPerSecond = 256 * 1024;
