@@ -169,8 +169,7 @@ bool ImageCache::Exists(const SkinStore* skin, const std::string& folder, const 
   platform::MutexLock lock(&mutex_);
   if (registered_.count(platform::ZipArchive::NormaliseName(name)) != 0) return true;
   std::string resolved;
-  int resolvedScale = 1;
-  if (Resolve(skin, folder, name, 1, &resolved, &resolvedScale)) return true;
+  if (skin && skin->Resolve(folder, name, &resolved)) return true;
   ReportMissing(name);
   return false;
 }

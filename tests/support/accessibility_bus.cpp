@@ -113,18 +113,30 @@ AccessibleNode Read(AtspiAccessible* accessible, int depth) {
   return node;
 }
 
+// How many children `accessible` has; 0 on an error.
+int ChildCount(AtspiAccessible* accessible) {
+  GError* error = nullptr;
+  int count = atspi_accessible_get_child_count(accessible, &error);
+  if (!error) return count;
+  g_error_free(error);
+  return 0;
+}
+
+// Child `i` of `accessible`; empty on an error.
+Ref<AtspiAccessible> ChildAt(AtspiAccessible* accessible, int i) {
+  GError* error = nullptr;
+  Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(accessible, i, &error));
+  if (error) g_error_free(error);
+  return child;
+}
+
 // Calls `visit` for `accessible` and every descendant, depth first, until it says
 // stop (false).
 bool Walk(AtspiAccessible* accessible, int depth,
           const std::function<bool(AtspiAccessible*, int)>& visit) {
   if (!visit(accessible, depth)) return false;
-  GError* error = nullptr;
-  int count = atspi_accessible_get_child_count(accessible, &error);
-  if (error) g_error_free(error);
-  for (int i = 0; i < count; ++i) {
-    error = nullptr;
-    Ref<AtspiAccessible> child(atspi_accessible_get_child_at_index(accessible, i, &error));
-    if (error) g_error_free(error);
+  for (int i = 0, count = ChildCount(accessible); i < count; ++i) {
+    Ref<AtspiAccessible> child = ChildAt(accessible, i);
     if (child && !Walk(child.get(), depth + 1, visit)) return false;
   }
   return true;
@@ -134,23 +146,13 @@ bool Walk(AtspiAccessible* accessible, int depth,
 void WalkApp(const std::string& app, const std::function<bool(AtspiAccessible*, int)>& visit) {
   InitOnce();
   Ref<AtspiAccessible> desktop(atspi_get_desktop(0));
-  GError* error = nullptr;
-  int count = atspi_accessible_get_child_count(desktop.get(), &error);
-  if (error) g_error_free(error);
-  for (int i = 0; i < count; ++i) {
-    error = nullptr;
-    Ref<AtspiAccessible> program(atspi_accessible_get_child_at_index(desktop.get(), i, &error));
-    if (error) g_error_free(error);
+  for (int i = 0, count = ChildCount(desktop.get()); i < count; ++i) {
+    Ref<AtspiAccessible> program = ChildAt(desktop.get(), i);
     if (!program) continue;
-    error = nullptr;
+    GError* error = nullptr;
     if (Take(atspi_accessible_get_name(program.get(), &error), error) != app) continue;
-    error = nullptr;
-    int windows = atspi_accessible_get_child_count(program.get(), &error);
-    if (error) g_error_free(error);
-    for (int w = 0; w < windows; ++w) {
-      error = nullptr;
-      Ref<AtspiAccessible> window(atspi_accessible_get_child_at_index(program.get(), w, &error));
-      if (error) g_error_free(error);
+    for (int w = 0, windows = ChildCount(program.get()); w < windows; ++w) {
+      Ref<AtspiAccessible> window = ChildAt(program.get(), w);
       if (window && !Walk(window.get(), 0, visit)) return;
     }
   }
