@@ -42,6 +42,7 @@ using testing_support::OnPath;
 
 constexpr const char* kTitle = "^Velmora Screen Recorder$";
 constexpr const char* kBoxTitle = "^MSGUIDemo$";
+constexpr const char* kApp = "velmora-downloader";
 
 // The installer started with a private home, state and temp folder and `extraEnv`;
 // standard output goes to a file.
@@ -204,6 +205,17 @@ class InstallerProcess : public testing::Test {
     }
     return files;
   }
+  // The test's own accessibility bus, shared by the tests that read what a screen
+  // reader reads; null (the test is skipped) where dbus or at-spi is missing.
+  const testing_support::SessionBus* AccessibilityBus() {
+    if (!OnPath("dbus-daemon") || access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
+      return nullptr;
+    }
+    static testing_support::SessionBus bus;
+    static bool started = bus.Start();
+    EXPECT_TRUE(started) << "the accessibility bus";
+    return &bus;
+  }
   std::string InstallerLog() {
     for (const std::string& file : LogFiles()) {
       if (file.find("_Setup_") == std::string::npos) return testing_support::ReadFileBytes(file);
@@ -345,7 +357,9 @@ TEST_F(InstallerProcess, InstallsWithTheKeyboardAlone) {
   const std::string dest = root_.path() + "/home/dest";
   std::filesystem::create_directories(dest);
 
-  Installer installer(root_.path(), "");
+  const testing_support::SessionBus* bus = AccessibilityBus();
+  if (!bus) GTEST_SKIP() << "dbus-daemon and at-spi2-core are needed";
+  Installer installer(root_.path(), "", {"DBUS_SESSION_BUS_ADDRESS=" + bus->address()});
   ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
   const std::string window = VisibleWindows().front();
   // Space unticks and ticks the licence box again (each sends its event); Return on
@@ -363,6 +377,15 @@ TEST_F(InstallerProcess, InstallsWithTheKeyboardAlone) {
   EXPECT_NE(InstallerLog().find("/DIR=\"" + dest + "/"), std::string::npos) << "the typed folder";
   EXPECT_TRUE(std::filesystem::exists(dest + "/Velmora Screen Recorder"));
 
+  // The log line comes from the worker before the window has switched pages; a user
+  // presses Return on the page they see, so the test waits until it is shown.
+  ASSERT_TRUE(WaitFor(
+      [] {
+        return testing_support::FindAccessible(testing_support::ReadAccessibles(kApp),
+                                               "push button", "Start") != nullptr;
+      },
+      60))
+      << "the finish page";
   // Nothing has the focus on the finish page: Return presses its start button, which
   // starts the product and ends the installer.
   ASSERT_TRUE(Keys(window, {"Return"}));
@@ -408,12 +431,8 @@ TEST_F(InstallerProcess, ScreenReaderReadsEveryPage) {
   using testing_support::AccessibleNode;
   using testing_support::DoAccessibleAction;
   using testing_support::FindAccessible;
-  if (!OnPath("dbus-daemon") || access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
-    GTEST_SKIP() << "dbus-daemon and at-spi2-core are needed";
-  }
-  static testing_support::SessionBus bus;
-  static bool busStarted = bus.Start();
-  ASSERT_TRUE(busStarted);
+  const testing_support::SessionBus* bus = AccessibilityBus();
+  if (!bus) GTEST_SKIP() << "dbus-daemon and at-spi2-core are needed";
   std::unique_ptr<VendorSim> sim;
   StartStandIn(&sim);
   if (!sim) return;
@@ -424,8 +443,8 @@ TEST_F(InstallerProcess, ScreenReaderReadsEveryPage) {
                                              std::to_string(size / 8 + 1)}),
             0);
 
-  Installer installer(root_.path(), "", {"DBUS_SESSION_BUS_ADDRESS=" + bus.address()});
-  const std::string app = "velmora-downloader";
+  Installer installer(root_.path(), "", {"DBUS_SESSION_BUS_ADDRESS=" + bus->address()});
+  const std::string app = kApp;
   std::vector<AccessibleNode> tree;
   auto readUntil = [&](const std::function<bool()>& seen) {
     return WaitFor(
