@@ -80,9 +80,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 # Libraries the program links come from dpkg-shlibdeps. By hand what no link shows: the
 # system's CA bundle (HTTPS and the signature check trust it alone), xdg-open for links and
-# folders. The Noto fonts draw the CJK, Arabic, Thai and Devanagari languages of the skin;
+# folders, libcurl (loaded at the first request, not linked; 7.85 for its protocol lists
+# by name). The Noto fonts draw the CJK, Arabic, Thai and Devanagari languages of the skin;
 # without them those texts may show as boxes but the program works, hence Recommends.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "ca-certificates, libcurl4 (>= 7.85.0), xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, fonts-noto-core")
 include(CPack)

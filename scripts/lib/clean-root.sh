@@ -99,6 +99,13 @@ install_and_start() {
   missing=$(in_root "$r" ldd "/usr/bin/$pkg" | grep 'not found' || true)
   [ -z "$missing" ] || fail "ldd in the root misses libraries: $missing"
   step "ldd in the root finds every library"
+  # libcurl is loaded by name at the first request, so ldd above does not see it.
+  local curl
+  curl=$(in_root "$r" ldconfig -p | awk '$1 == "libcurl.so.4" {print $NF; exit}')
+  [ -n "$curl" ] || fail "the root has no libcurl.so.4 for the first request"
+  missing=$(in_root "$r" ldd "$curl" | grep 'not found' || true)
+  [ -z "$missing" ] || fail "ldd in the root misses libraries of $curl: $missing"
+  step "libcurl.so.4, loaded at the first request, is $curl with every library"
 
   start_in_root "$r" "$work"
 }

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "Common/install_ui_controls.h"
+#include "Common/window_messages.h"
+#include "config/number_text.h"
 #include "flow/download_info_query.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
 #include "flow/language_table.h"
-#include "Common/install_ui_controls.h"
-#include "Common/window_messages.h"
-#include "config/number_text.h"
+#include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 #include "platform/mutex.h"
 #include "platform/paths.h"
@@ -90,6 +91,13 @@ bool InstallUIMainWnd::labelText(const std::wstring& name, std::wstring* text) c
   if (it == configLabels_.end()) return false;
   *text = it->second;
   return true;
+}
+
+void InstallUIMainWnd::OnPaint(cairo_t* cr, const ui::Rect& dirty) {
+  WindowImplBase::OnPaint(cr, dirty);
+  if (painted_) return;
+  painted_ = true;
+  platform::ReleaseCurlLoading();
 }
 
 void InstallUIMainWnd::InitWindow() {

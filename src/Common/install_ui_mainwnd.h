@@ -20,7 +20,6 @@
 #include <string>
 #include <vector>
 
-#include "flow/install_window_state.h"
 #include "Common/install_request.h"
 #include "Common/install_session.h"
 #include "Common/install_view.h"
@@ -28,9 +27,10 @@
 #include "Common/msg_type.h"
 #include "Common/slide_show.h"
 #include "config/CConfigure.h"
-#include "engine/engine_context.h"
 #include "config/label_source.h"
 #include "config/system_probe.h"
+#include "engine/engine_context.h"
+#include "flow/install_window_state.h"
 #include "platform/mutex.h"
 #include "telemetry/event_tracker.h"
 #include "ui/window_impl_base.h"
@@ -84,6 +84,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public I
   std::wstring GetSkinFolder() override { return L"skin\\"; }
   std::wstring GetSkinFile() override { return L"InstallMainWnd.xml"; }
   void InitWindow() override;
+  void OnPaint(cairo_t* cr, const ui::Rect& dirty) override;
   void Notify(ui::Notification& msg) override;
   void OnClick(ui::Notification& msg) override;
   int64_t HandleMessage(uint32_t msg, int64_t wParam, int64_t lParam) override;
@@ -237,6 +238,7 @@ class InstallUIMainWnd : public ui::WindowImplBase, public LabelSource, public I
   int overlayDuration_ = 0;
   int needStart_ = 0;
   int adminFlag_ = 0;
+  bool painted_ = false;
   bool retry_ = false;
   bool licenceFlag_ = false;
   bool settingsFlag_ = false;

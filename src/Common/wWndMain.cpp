@@ -8,11 +8,12 @@
 #include <memory>
 
 #include "Common/downloader_id.h"
-#include "flow/system_info_probe.h"
 #include "Common/install_run.h"
 #include "Common/install_ui_mainwnd.h"
 #include "Common/install_worker.h"
 #include "config/number_text.h"
+#include "flow/system_info_probe.h"
+#include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 #include "platform/instance_name.h"
 #include "platform/stop_signals.h"
@@ -109,6 +110,8 @@ int wWinMain(const std::string& commandLine) {
   SystemInfoProbe probe(env);
   InstallSession session;
   std::atomic<int> windowId{0};
+  // Released by the window's first paint; a second is far beyond any first frame.
+  platform::HoldCurlLoading(std::chrono::seconds(1));
   MainWindowServices services = ProductServices(env, probe, session);
   services.endProcess = [&toolkit, &windowId] {
     if (InstallUIMainWnd* window = MainWindow(toolkit, windowId)) window->Quit(0, false);

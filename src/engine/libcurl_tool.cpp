@@ -45,11 +45,11 @@ bool StartsWithNoCase(const std::string& line, const char* prefix) {
 
 // Shared options of every request.
 void SetCommonOptions(CURL* h, const std::string& url) {
-  curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+  platform::CurlSetOption(h, CURLOPT_URL, url.c_str());
   // URLs and redirect targets come from servers: nothing but the web may be fetched.
   platform::RestrictToWeb(h, url);
   // Header names are matched as HTTP/1.1 spells them.
-  curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  platform::CurlSetOption(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
 }
 
 }  // namespace
@@ -96,7 +96,7 @@ CLibcurlTool::CLibcurlTool(CurlSettings settings)
 int CLibcurlTool::WatchRange(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
   auto* tool = static_cast<CLibcurlTool*>(self);
   curl_off_t now = 0;
-  curl_easy_getinfo(tool->handle_, CURLINFO_TOTAL_TIME_T, &now);
+  platform::CurlInfo(tool->handle_, CURLINFO_TOTAL_TIME_T, &now);
   if (received != tool->lastReceived_) {
     tool->lastReceived_ = received;
     tool->lastReceivedAt_ = now;
@@ -117,17 +117,17 @@ void CLibcurlTool::paceReads(int64_t bodyLeft) {
 CLibcurlTool::~CLibcurlTool() = default;
 
 CURLcode CLibcurlTool::setVerification(CURL* handle, const std::string& caFile) {
-  CURLcode rc = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, caFile.c_str());
+  CURLcode rc = platform::CurlSetOption(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  platform::CurlSetOption(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile.empty()) platform::CurlSetOption(handle, CURLOPT_CAINFO, caFile.c_str());
   return rc;
 }
 
 void CLibcurlTool::setCancellation(CURL* handle) const {
-  curl_easy_setopt(handle, CURLOPT_NOPROGRESS, settings_.cancelled ? 0L : 1L);
+  platform::CurlSetOption(handle, CURLOPT_NOPROGRESS, settings_.cancelled ? 0L : 1L);
   if (!settings_.cancelled) return;
-  curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &EndWhenCancelled);
-  curl_easy_setopt(handle, CURLOPT_XFERINFODATA, settings_.cancelled);
+  platform::CurlSetOption(handle, CURLOPT_XFERINFOFUNCTION, &EndWhenCancelled);
+  platform::CurlSetOption(handle, CURLOPT_XFERINFODATA, settings_.cancelled);
 }
 
 CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from, int64_t to,
@@ -137,38 +137,37 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   std::string range = std::to_string(from) + "-" + std::to_string(to);
   LOG(INFO) << " Request Range: (" << worker->task()->TaskId << ", "
             << static_cast<int32_t>(to - from) << ") " << range;
-  curl_slist* headers = curl_slist_append(nullptr, kUserAgent);
+  platform::CurlHeaderList headers = platform::AppendHeader(nullptr, kUserAgent);
   RangeResponse* response = worker->rangeResponse();
   response->total = total;
   CURL* h = handle_;
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
+  platform::CurlSetOption(h, CURLOPT_HTTPHEADER, headers.get());
   SetCommonOptions(h, url);
-  curl_easy_setopt(h, CURLOPT_RANGE, range.c_str());
+  platform::CurlSetOption(h, CURLOPT_RANGE, range.c_str());
   // Larger blocks: a quarter of the write calls on a fast line.
-  curl_easy_setopt(h, CURLOPT_BUFFERSIZE, 65536L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &downloadFunc);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, worker);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, response);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.rangeTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.rangeConnectTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_BUFFERSIZE, 65536L);
+  platform::CurlSetOption(h, CURLOPT_FOLLOWLOCATION, 1L);
+  platform::CurlSetOption(h, CURLOPT_MAXREDIRS, 5L);
+  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &downloadFunc);
+  platform::CurlSetOption(h, CURLOPT_WRITEDATA, worker);
+  platform::CurlSetOption(h, CURLOPT_HEADERDATA, response);
+  platform::CurlSetOption(h, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
+  platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, settings_.rangeTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.rangeConnectTimeoutMs);
   lastReceived_ = -1;
   lastReceivedAt_ = 0;
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::WatchRange);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, this);
+  platform::CurlSetOption(h, CURLOPT_NOPROGRESS, 0L);
+  platform::CurlSetOption(h, CURLOPT_XFERINFOFUNCTION, &CLibcurlTool::WatchRange);
+  platform::CurlSetOption(h, CURLOPT_XFERINFODATA, this);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc == CURLE_OK) {
-    rc = curl_easy_perform(h);
+    rc = platform::CurlPerform(h);
     readThreshold_.Clear();
     if (rc != CURLE_OK) figureError(rc);
   } else {
     figureError(rc);
   }
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
-  curl_slist_free_all(headers);
+  platform::CurlSetOption(h, CURLOPT_HTTPHEADER, nullptr);
   return rc;
 }
 
@@ -178,22 +177,22 @@ CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, st
   if (isCancelled()) return CURLE_ABORTED_BY_CALLBACK;
   CURL* h = handle_;
   SetCommonOptions(h, url);
-  curl_easy_setopt(h, CURLOPT_NOBODY, headOnly ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_HEADER, headOnly ? 1L : 0L);
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(h, CURLOPT_MAXREDIRS, 5L);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendToString);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, out);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.requestTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.requestConnectTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_NOBODY, headOnly ? 1L : 0L);
+  platform::CurlSetOption(h, CURLOPT_HEADER, headOnly ? 1L : 0L);
+  platform::CurlSetOption(h, CURLOPT_FOLLOWLOCATION, 1L);
+  platform::CurlSetOption(h, CURLOPT_MAXREDIRS, 5L);
+  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &AppendToString);
+  platform::CurlSetOption(h, CURLOPT_WRITEDATA, out);
+  platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, settings_.requestTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.requestConnectTimeoutMs);
   setCancellation(h);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc != CURLE_OK) {
     if (logErrors) figureError(rc);
     return rc;
   }
-  rc = curl_easy_perform(h);
-  if (responseCode) curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, responseCode);
+  rc = platform::CurlPerform(h);
+  if (responseCode) platform::CurlInfo(h, CURLINFO_RESPONSE_CODE, responseCode);
   if (rc != CURLE_OK && logErrors) figureError(rc);
   return rc;
 }
@@ -233,16 +232,16 @@ CURLcode CLibcurlTool::httpPost(const std::string& url, const std::string& body,
   CURL* h = post.get();
   if (!h) return CURLE_FAILED_INIT;
   SetCommonOptions(h, url);
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, body.c_str());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(h, CURLOPT_READFUNCTION, nullptr);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &AppendPostResponse);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, response);
+  platform::CurlSetOption(h, CURLOPT_POST, 1L);
+  platform::CurlSetOption(h, CURLOPT_POSTFIELDS, body.c_str());
+  platform::CurlSetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  platform::CurlSetOption(h, CURLOPT_READFUNCTION, nullptr);
+  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &AppendPostResponse);
+  platform::CurlSetOption(h, CURLOPT_WRITEDATA, response);
   setVerification(h, caFile.empty() ? settings_.caFile : caFile);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.postConnectTimeoutMs);
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, settings_.postTimeoutMs);
-  return curl_easy_perform(h);
+  platform::CurlSetOption(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.postConnectTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, settings_.postTimeoutMs);
+  return platform::CurlPerform(h);
 }
 
 size_t CLibcurlTool::HeaderCallback(char* line, size_t size, size_t count, void* userdata) {

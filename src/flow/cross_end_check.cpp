@@ -4,9 +4,9 @@
 
 #include "engine/libcurl_tool.h"
 #include "platform/code_page.h"
-#include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
+#include "platform/percent_escape.h"
 
 namespace {
 

@@ -1,48 +1,115 @@
 #include "platform/curl_handle.h"
 
+#include <dlfcn.h>
+#include <openssl/crypto.h>
 #include <strings.h>
 
-#include <climits>
-#include <cstdlib>
 #include <mutex>
 #include <string>
+
+#include "platform/diag_log.h"
+#include "platform/mutex.h"
 
 namespace platform {
 namespace {
 
-void SetUpCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The library's ABI name; the headers the program is built with speak version 4.
+constexpr const char* kCurlLibrary = "libcurl.so.4";
+
+CURL* NoHandle() { return nullptr; }
+void NoCleanup(CURL*) {}
+CURLcode NoOption(CURL*, CURLoption, ...) { return CURLE_FAILED_INIT; }
+CURLcode NoInfo(CURL*, CURLINFO, ...) { return CURLE_FAILED_INIT; }
+CURLcode NoPerform(CURL*) { return CURLE_FAILED_INIT; }
+curl_slist* NoList(curl_slist*, const char*) { return nullptr; }
+void NoListRelease(curl_slist*) {}
+
+// Fills `functions` from `library`; false (and `functions` untouched) when one is missing.
+bool FindFunctions(void* library, CurlFunctions* functions) {
+  CurlFunctions found{};
+  bool all = true;
+  auto find = [&](auto*& slot, const char* name) {
+    void* symbol = dlsym(library, name);
+    all = all && symbol != nullptr;
+    slot = reinterpret_cast<std::remove_reference_t<decltype(slot)>>(symbol);
+  };
+  find(found.easyInit, "curl_easy_init");
+  find(found.easyCleanup, "curl_easy_cleanup");
+  find(found.easySetopt, "curl_easy_setopt");
+  find(found.easyGetinfo, "curl_easy_getinfo");
+  find(found.easyPerform, "curl_easy_perform");
+  find(found.slistAppend, "curl_slist_append");
+  find(found.slistFreeAll, "curl_slist_free_all");
+  if (all) *functions = found;
+  return all;
 }
 
-// `escaped` with each "%XX" that stands for a character of `kept` made that character again.
-std::string WithKeptCharacters(const std::string& escaped, std::string_view kept) {
-  std::string out;
-  out.reserve(escaped.size());
-  for (size_t i = 0; i < escaped.size(); ++i) {
-    if (escaped[i] == '%') {
-      const char byte =
-          static_cast<char>(std::strtol(escaped.substr(i + 1, 2).c_str(), nullptr, 16));
-      if (kept.find(byte) != std::string_view::npos) {
-        out += byte;
-        i += 2;
-        continue;
-      }
-    }
-    out += escaped[i];
+struct LoadingHold {
+  Mutex mutex;
+  CondVar released{&mutex};
+  bool held GUARDED_BY(mutex) = false;
+  std::chrono::steady_clock::time_point until GUARDED_BY(mutex);
+};
+
+LoadingHold& Hold() {
+  static LoadingHold hold;
+  return hold;
+}
+
+void WaitWhileHeld() {
+  LoadingHold& hold = Hold();
+  MutexLock lock(&hold.mutex);
+  while (hold.held) {
+    if (!hold.released.WaitUntil(hold.until)) return;
   }
-  return out;
+}
+
+CurlFunctions LoadCurl() {
+  WaitWhileHeld();
+  CurlFunctions functions{NoHandle, NoCleanup, NoOption, NoInfo, NoPerform, NoList, NoListRelease};
+  // Never closed: handles and the global set-up live until the process exits.
+  void* library = dlopen(kCurlLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    LOG(INFO) << " Cannot load " << kCurlLibrary << ": " << dlerror();
+    return functions;
+  }
+  using GlobalInit = CURLcode (*)(long);
+  auto globalInit = reinterpret_cast<GlobalInit>(dlsym(library, "curl_global_init"));
+  if (!globalInit || !FindFunctions(library, &functions)) {
+    LOG(INFO) << " " << kCurlLibrary << " lacks a function the program calls";
+    return functions;
+  }
+  globalInit(CURL_GLOBAL_DEFAULT);
+  return functions;
 }
 
 }  // namespace
 
-CurlHandle NewCurlHandle() {
-  SetUpCurlOnce();
-  return CurlHandle(curl_easy_init());
+void KeepTlsUntilExit() { OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr); }
+
+void HoldCurlLoading(std::chrono::milliseconds limit) {
+  LoadingHold& hold = Hold();
+  MutexLock lock(&hold.mutex);
+  hold.held = true;
+  hold.until = std::chrono::steady_clock::now() + limit;
 }
 
+void ReleaseCurlLoading() {
+  LoadingHold& hold = Hold();
+  MutexLock lock(&hold.mutex);
+  hold.held = false;
+  hold.released.SignalAll();
+}
+
+const CurlFunctions& Curl() {
+  static const CurlFunctions functions = LoadCurl();
+  return functions;
+}
+
+CurlHandle NewCurlHandle() { return CurlHandle(Curl().easyInit()); }
+
 CurlHeaderList AppendHeader(CurlHeaderList list, const char* line) {
-  curl_slist* longer = curl_slist_append(list.get(), line);
+  curl_slist* longer = Curl().slistAppend(list.get(), line);
   if (!longer) return list;
   list.release();
   return CurlHeaderList(longer);
@@ -50,20 +117,9 @@ CurlHeaderList AppendHeader(CurlHeaderList list, const char* line) {
 
 void RestrictToWeb(CURL* handle, const std::string& url) {
   const bool secure = strncasecmp(url.c_str(), "https://", 8) == 0;
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
-}
-
-std::string PercentEscape(const std::string& bytes, std::string_view kept) {
-  // libcurl reads a length of 0 as "up to the first NUL".
-  if (bytes.empty() || bytes.size() > INT_MAX) return std::string();
-  SetUpCurlOnce();
-  char* escaped = curl_easy_escape(nullptr, bytes.data(), static_cast<int>(bytes.size()));
-  if (escaped == nullptr) return std::string();
-  std::string text(escaped);
-  curl_free(escaped);
-  return kept.empty() ? text : WithKeptCharacters(text, kept);
+  CurlSetOption(handle, CURLOPT_NOSIGNAL, 1L);
+  CurlSetOption(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  CurlSetOption(handle, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
 }
 
 }  // namespace platform

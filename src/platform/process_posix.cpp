@@ -18,8 +18,8 @@
 #include <optional>
 #include <thread>
 
-#include "platform/curl_handle.h"
 #include "platform/paths.h"
+#include "platform/percent_escape.h"
 #include "platform/process.h"
 
 extern char** environ;

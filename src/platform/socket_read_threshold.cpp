@@ -5,13 +5,15 @@
 
 #include <algorithm>
 
+#include "platform/curl_handle.h"
+
 namespace platform {
 
 void SocketReadThreshold::Attach(CURL* handle) {
-  curl_easy_setopt(handle, CURLOPT_SOCKOPTFUNCTION, &SocketReadThreshold::OnOpened);
-  curl_easy_setopt(handle, CURLOPT_SOCKOPTDATA, this);
-  curl_easy_setopt(handle, CURLOPT_CLOSESOCKETFUNCTION, &SocketReadThreshold::OnClosed);
-  curl_easy_setopt(handle, CURLOPT_CLOSESOCKETDATA, this);
+  CurlSetOption(handle, CURLOPT_SOCKOPTFUNCTION, &SocketReadThreshold::OnOpened);
+  CurlSetOption(handle, CURLOPT_SOCKOPTDATA, this);
+  CurlSetOption(handle, CURLOPT_CLOSESOCKETFUNCTION, &SocketReadThreshold::OnClosed);
+  CurlSetOption(handle, CURLOPT_CLOSESOCKETDATA, this);
 }
 
 void SocketReadThreshold::Set(int bytes) {

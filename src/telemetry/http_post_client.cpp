@@ -17,40 +17,36 @@ size_t CollectBounded(char* data, size_t size, size_t count, void* userdata) {
 
 HttpPostClient::HttpPostClient(ReportLogFile& log, const std::wstring& cookieFile,
                                const std::string& caFile)
-    : log_(log) {
-  SetUp(cookieFile, caFile);
-}
+    : log_(log), cookiePath_(platform::ToNativePath(cookieFile)), caFile_(caFile) {}
 
 CURLcode HttpPostClient::Check(CURLcode code, const char* message) {
   if (code != CURLE_OK) log_.Append("%s [%d]\n", message, static_cast<int>(code));
   return code;
 }
 
-void HttpPostClient::SetUp(const std::wstring& cookieFile, const std::string& caFile) {
+void HttpPostClient::SetUp() {
+  setUp_ = true;
   owned_ = platform::NewCurlHandle();
   handle_ = owned_.get();
   if (!handle_) {
     log_.Append("Failed to create CURL connection\n");
     return;
   }
-  // libcurl keeps only pointers to some strings; they live as long as the handle.
-  cookiePath_ = platform::ToNativePath(cookieFile);
-  caFile_ = caFile;
-  curl_easy_setopt(handle_, CURLOPT_COOKIEJAR, cookiePath_.c_str());
-  curl_easy_setopt(handle_, CURLOPT_COOKIEFILE, cookiePath_.c_str());
-  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!caFile_.empty()) curl_easy_setopt(handle_, CURLOPT_CAINFO, caFile_.c_str());
-  curl_easy_setopt(handle_, CURLOPT_ACCEPT_ENCODING, "");
+  platform::CurlSetOption(handle_, CURLOPT_COOKIEJAR, cookiePath_.c_str());
+  platform::CurlSetOption(handle_, CURLOPT_COOKIEFILE, cookiePath_.c_str());
+  platform::CurlSetOption(handle_, CURLOPT_SSL_VERIFYPEER, 1L);
+  platform::CurlSetOption(handle_, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!caFile_.empty()) platform::CurlSetOption(handle_, CURLOPT_CAINFO, caFile_.c_str());
+  platform::CurlSetOption(handle_, CURLOPT_ACCEPT_ENCODING, "");
   // The first failing option ends the set-up; the client is used as far as it got.
-  (void)(Check(curl_easy_setopt(handle_, CURLOPT_CONNECTTIMEOUT, 15L),
+  (void)(Check(platform::CurlSetOption(handle_, CURLOPT_CONNECTTIMEOUT, 15L),
                "Failed to set connection time out") ||
-         Check(curl_easy_setopt(handle_, CURLOPT_TIMEOUT, 20L), "Failed to set time out") ||
-         Check(curl_easy_setopt(handle_, CURLOPT_WRITEFUNCTION, CollectBounded),
+         Check(platform::CurlSetOption(handle_, CURLOPT_TIMEOUT, 20L), "Failed to set time out") ||
+         Check(platform::CurlSetOption(handle_, CURLOPT_WRITEFUNCTION, CollectBounded),
                "Failed to set CURLOPT_WRITEFUNCTION") ||
-         Check(curl_easy_setopt(handle_, CURLOPT_WRITEDATA, &responseBody_),
+         Check(platform::CurlSetOption(handle_, CURLOPT_WRITEDATA, &responseBody_),
                "Failed to set CURLOPT_WRITEDATA") ||
-         Check(curl_easy_setopt(handle_, CURLOPT_FOLLOWLOCATION, 1L),
+         Check(platform::CurlSetOption(handle_, CURLOPT_FOLLOWLOCATION, 1L),
                "Failed to CURLOPT_FOLLOWLOCATION"));
 }
 
@@ -60,38 +56,40 @@ int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
   answer->code = 200;
   answer->body.clear();
   responseBody_.clear();
+  if (!setUp_) SetUp();
   if (!handle_) {
     log_.Append("Failed to set URL [%d]\n", static_cast<int>(CURLE_FAILED_INIT));
     return CURLE_FAILED_INIT;
   }
   platform::RestrictToWeb(handle_, url);
-  if (!proxy.empty()) curl_easy_setopt(handle_, CURLOPT_PROXY, proxy.c_str());
+  if (!proxy.empty()) platform::CurlSetOption(handle_, CURLOPT_PROXY, proxy.c_str());
   platform::CurlHeaderList headers;
   if (!headerLine.empty()) headers = platform::AppendHeader(nullptr, headerLine.c_str());
-  CURLcode code = Check(curl_easy_setopt(handle_, CURLOPT_URL, url.c_str()), "Failed to set URL");
+  CURLcode code =
+      Check(platform::CurlSetOption(handle_, CURLOPT_URL, url.c_str()), "Failed to set URL");
   if (code == CURLE_OK) {
-    code = Check(curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, headers.get()),
+    code = Check(platform::CurlSetOption(handle_, CURLOPT_HTTPHEADER, headers.get()),
                  "Failed to set CURLOPT_HTTPHEADER");
   }
   if (code == CURLE_OK) {
-    code = Check(curl_easy_setopt(handle_, CURLOPT_POST, 1L), "Failed to set CURLOPT_POST");
+    code = Check(platform::CurlSetOption(handle_, CURLOPT_POST, 1L), "Failed to set CURLOPT_POST");
   }
   if (code == CURLE_OK) {
-    code = Check(curl_easy_setopt(handle_, CURLOPT_POSTFIELDSIZE_LARGE,
-                                  static_cast<curl_off_t>(body.size())),
+    code = Check(platform::CurlSetOption(handle_, CURLOPT_POSTFIELDSIZE_LARGE,
+                                         static_cast<curl_off_t>(body.size())),
                  "Failed to set CURLOPT_POSTFIELDS");
   }
   if (code == CURLE_OK) {
-    code = Check(curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, body.data()),
+    code = Check(platform::CurlSetOption(handle_, CURLOPT_POSTFIELDS, body.data()),
                  "Failed to set CURLOPT_POSTFIELDS");
   }
   if (code == CURLE_OK) {
-    code = Check(curl_easy_perform(handle_), "Failed to perform request");
+    code = Check(platform::CurlPerform(handle_), "Failed to perform request");
   }
-  if (code == CURLE_OK) curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &answer->code);
+  if (code == CURLE_OK) platform::CurlInfo(handle_, CURLINFO_RESPONSE_CODE, &answer->code);
   // The list and the body must not outlive this request inside the handle.
-  curl_easy_setopt(handle_, CURLOPT_HTTPHEADER, nullptr);
-  curl_easy_setopt(handle_, CURLOPT_POSTFIELDS, nullptr);
+  platform::CurlSetOption(handle_, CURLOPT_HTTPHEADER, nullptr);
+  platform::CurlSetOption(handle_, CURLOPT_POSTFIELDS, nullptr);
   answer->body = responseBody_;
   return code;
 }

@@ -1,7 +1,8 @@
 // HttpPostClient: one libcurl handle for the report service's POST requests, set up
-// once (cookie store, TLS verification, any encoding, 15 s to connect and 20 s in
-// all, redirects followed) and reused for every request, so cookies and a proxy
-// once set stay for later requests.
+// at the first request (cookie store, TLS verification, any encoding, 15 s to connect
+// and 20 s in all, redirects followed; not when the client is made, which happens at
+// start, before the HTTP library is needed) and reused for every request, so cookies
+// and a proxy once set stay for later requests.
 //
 // A failing option or request writes its message to the ReportLogFile. Requests on
 // one client are serialised: Post holds the client's lock for the whole request,
@@ -42,18 +43,20 @@ class HttpPostClient {
            const std::string& proxy, PostAnswer* answer) LOCKS_EXCLUDED(mutex_);
 
  private:
-  void SetUp(const std::wstring& cookieFile, const std::string& caFile);
+  void SetUp() EXCLUSIVE_LOCKS_REQUIRED(mutex_);
   // Sets one option; on failure logs "<message> [code]" and returns the code.
   CURLcode Check(CURLcode code, const char* message);
 
   ReportLogFile& log_;
   platform::Mutex mutex_;
-  platform::CurlHandle owned_;
+  platform::CurlHandle owned_ GUARDED_BY(mutex_);
+  bool setUp_ GUARDED_BY(mutex_) = false;
   // owned_, or null when none could be made; the handle's options and transfer state
   // change with each request.
   CURL* handle_ PT_GUARDED_BY(mutex_) = nullptr;
-  std::string cookiePath_;
-  std::string caFile_;
+  // libcurl keeps only pointers to these; they live as long as the handle.
+  const std::string cookiePath_;
+  const std::string caFile_;
   std::string responseBody_ GUARDED_BY(mutex_);
 };
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "platform/curl_handle.h"
+#include "platform/percent_escape.h"
 
 namespace telemetry {
 

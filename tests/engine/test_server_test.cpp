@@ -1,7 +1,5 @@
 // The loopback test server itself: it must stop whenever it is told to, and keep a
 // client's connection for as long as the client uses it.
-#include <curl/curl.h>
-
 #include <chrono>
 #include <future>
 #include <memory>
@@ -9,6 +7,7 @@
 #include <thread>
 
 #include "engine_test_support.h"
+#include "platform/curl_handle.h"
 
 namespace enginetest {
 namespace {
@@ -45,15 +44,16 @@ size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
 TEST_P(TestServerConnectionTest, OneConnectionServesManyRequests) {
   LoopbackServer server(GetParam());
   server->AddFile("/f.bin", std::string(1000, 'k'));
-  CURL* curl = curl_easy_init();
+  platform::CurlHandle handle = platform::NewCurlHandle();
+  CURL* curl = handle.get();
   ASSERT_NE(curl, nullptr);
-  curl_easy_setopt(curl, CURLOPT_URL, server->Url("/f.bin").c_str());
-  curl_easy_setopt(curl, CURLOPT_CAINFO, SharedCa().caFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
-  curl_easy_setopt(curl, CURLOPT_RANGE, "0-99");
+  platform::CurlSetOption(curl, CURLOPT_URL, server->Url("/f.bin").c_str());
+  platform::CurlSetOption(curl, CURLOPT_CAINFO, SharedCa().caFile.c_str());
+  platform::CurlSetOption(curl, CURLOPT_WRITEFUNCTION, Discard);
+  platform::CurlSetOption(curl, CURLOPT_RANGE, "0-99");
   constexpr int kRequests = 40;
-  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(curl_easy_perform(curl), CURLE_OK) << i;
-  curl_easy_cleanup(curl);
+  for (int i = 0; i < kRequests; ++i) EXPECT_EQ(platform::CurlPerform(curl), CURLE_OK) << i;
+  handle.reset();
   std::set<int> connections;
   for (const auto& r : server->Requests()) connections.insert(r.remotePort);
   EXPECT_EQ(server->Requests().size(), static_cast<size_t>(kRequests));

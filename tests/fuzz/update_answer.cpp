@@ -8,12 +8,12 @@
 // bytes of the name's field give the language, downloader and site ids.
 #include <cstring>
 
-#include "flow/cross_end_check.h"
 #include "config/CConfigure.h"
 #include "config/update_service_address.h"
+#include "flow/cross_end_check.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/code_page.h"
-#include "platform/curl_handle.h"
+#include "platform/percent_escape.h"
 
 namespace {
 

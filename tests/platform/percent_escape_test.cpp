@@ -1,7 +1,8 @@
-// The program's one percent-escaper (libcurl's) and the forms built on it.
+// The program's one percent-escaper and the forms built on it.
+#include "platform/percent_escape.h"
+
 #include <gtest/gtest.h>
 
-#include "platform/curl_handle.h"
 #include "platform/process.h"
 
 namespace {

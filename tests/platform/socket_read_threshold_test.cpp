@@ -51,12 +51,12 @@ class SocketReadThresholdTest : public testing::Test {
   // keeps afterwards.
   curl_socket_t Fetch(CURL* handle, platform::SocketReadThreshold* threshold) {
     Reading reading{threshold, 0};
-    curl_easy_setopt(handle, CURLOPT_URL, server_.Url("/file").c_str());
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &MarkWhileReading);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &reading);
+    platform::CurlSetOption(handle, CURLOPT_URL, server_.Url("/file").c_str());
+    platform::CurlSetOption(handle, CURLOPT_WRITEFUNCTION, &MarkWhileReading);
+    platform::CurlSetOption(handle, CURLOPT_WRITEDATA, &reading);
     curl_socket_t kept = CURL_SOCKET_BAD;
-    if (curl_easy_perform(handle) != CURLE_OK ||
-        curl_easy_getinfo(handle, CURLINFO_ACTIVESOCKET, &kept) != CURLE_OK) {
+    if (platform::CurlPerform(handle) != CURLE_OK ||
+        platform::CurlInfo(handle, CURLINFO_ACTIVESOCKET, &kept) != CURLE_OK) {
       return CURL_SOCKET_BAD;
     }
     return kept;
