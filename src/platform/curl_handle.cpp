@@ -4,8 +4,9 @@
 #include <openssl/crypto.h>
 #include <strings.h>
 
-#include <mutex>
+#include <chrono>
 #include <string>
+#include <type_traits>
 
 #include "platform/diag_log.h"
 #include "platform/mutex.h"
@@ -79,6 +80,8 @@ CurlFunctions LoadCurl() {
     LOG(INFO) << " " << kCurlLibrary << " lacks a function the program calls";
     return functions;
   }
+  // For a process whose main did not: a handle released at exit must find TLS there.
+  KeepTlsUntilExit();
   globalInit(CURL_GLOBAL_DEFAULT);
   return functions;
 }
