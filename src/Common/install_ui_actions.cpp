@@ -5,14 +5,14 @@
 #include <cwctype>
 
 #include "Common/alient_wnd.h"
+#include "Common/install_ui_controls.h"
+#include "Common/install_ui_mainwnd.h"
+#include "Common/window_messages.h"
 #include "flow/companion_service.h"
 #include "flow/download_info_query.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
 #include "flow/language_table.h"
-#include "Common/install_ui_controls.h"
-#include "Common/install_ui_mainwnd.h"
-#include "Common/window_messages.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
 #include "system/net_frame_check.h"
@@ -161,8 +161,8 @@ void InstallUIMainWnd::OnCloseRequest() {
 
 void InstallUIMainWnd::OnBrowse() {
   Track("DownloaderInfo", "ClickBrowse");
-  std::wstring typed = c_->pathEdit ? c_->pathEdit->GetText() : defaultInstallFolder_;
-  std::replace(typed.begin(), typed.end(), L'\\', platform::kPathSeparator);
+  std::wstring typed =
+      install_paths::EditFolderText(c_->pathEdit ? c_->pathEdit->GetText() : defaultInstallFolder_);
   std::wstring folder;
   std::wstring start = services_.env->files().NearestExistingFolder(typed);
   if (!toolkit().host().PickFolder(native(), start, &folder)) return;

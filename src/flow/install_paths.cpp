@@ -25,9 +25,14 @@ bool EntryNames(const std::vector<std::wstring>& entries, const std::wstring& fo
 
 }  // namespace
 
-std::wstring InstallFolderFromEdit(const std::wstring& text, const std::wstring& softwareName) {
+std::wstring EditFolderText(const std::wstring& text) {
   std::wstring folder = text;
   std::replace(folder.begin(), folder.end(), L'\\', kSeparator);
+  return folder;
+}
+
+std::wstring InstallFolderFromEdit(const std::wstring& text, const std::wstring& softwareName) {
+  std::wstring folder = EditFolderText(text);
   if (folder.find(softwareName) == std::wstring::npos) folder += kSeparator + softwareName;
   return folder;
 }

@@ -12,8 +12,11 @@
 
 namespace install_paths {
 
-// `text` with every '\' made '/', and "/" + `softwareName` appended unless the
-// text already contains the name (case-sensitive, anywhere).
+// The path edit's `text` with every '\' made '/'.
+std::wstring EditFolderText(const std::wstring& text);
+
+// EditFolderText(`text`) with "/" + `softwareName` appended unless the text
+// already contains the name (case-sensitive, anywhere).
 std::wstring InstallFolderFromEdit(const std::wstring& text, const std::wstring& softwareName);
 
 // A folder chosen in the picker: "/Velmora" appended (without doubling a separator)

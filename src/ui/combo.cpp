@@ -61,10 +61,6 @@ int Combo::ItemHeight(const Control& item) const {
   return item.GetFixedHeight() > 0 ? item.GetFixedHeight() : itemHeight_;
 }
 
-Rect Combo::ItemTextPadding() const {
-  return IsMirrored() ? textPadding_.SidesSwapped() : textPadding_;
-}
-
 MarkupText Combo::ItemMarkup(int index) const {
   const ListLabelElement* item = GetItem(index);
   if (!item) return {};
@@ -170,7 +166,7 @@ void Combo::DoPaint(Painter& painter) {
   if (!IsEnabled()) style.color = manager()->attributes().disabledFontColor;
   style.endEllipsis = true;
   if (IsMirrored()) style.align = HAlign::kRight;
-  painter.DrawText(rect_.Deflated(ItemTextPadding()), ItemMarkup(selected_), style);
+  painter.DrawText(rect_.Deflated(LineInsets(textPadding_)), ItemMarkup(selected_), style);
 }
 
 }  // namespace ui

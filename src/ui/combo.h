@@ -57,8 +57,6 @@ class Combo : public Container {
   int ItemHeight(const Control& item) const;
   // The text of item `index` as drawn in the combo and its list.
   MarkupText ItemMarkup(int index) const;
-  // The text padding of the selected item and the rows, sides swapped when mirrored.
-  Rect ItemTextPadding() const;
   const Size& DropBoxSize() const { return dropBoxSize_; }
 
  protected:

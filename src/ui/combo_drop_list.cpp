@@ -92,7 +92,8 @@ void ComboDropList::PaintItem(Painter& painter, int index, const Rect& row) {
   style.font = combo_.itemFont_;
   style.color = combo_.itemTextColor_;
   if (combo_.IsMirrored()) style.align = HAlign::kRight;
-  painter.DrawText(row.Deflated(combo_.ItemTextPadding()), combo_.ItemMarkup(index), style);
+  painter.DrawText(row.Deflated(combo_.LineInsets(combo_.textPadding_)), combo_.ItemMarkup(index),
+                   style);
 }
 
 void ComboDropList::DoPaint(Painter& painter) {

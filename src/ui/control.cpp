@@ -121,6 +121,10 @@ void Control::SetFocus() {
 
 bool Control::IsMirrored() const { return manager_ && manager_->IsRightToLeft(); }
 
+Rect Control::LineInsets(const Rect& insets) const {
+  return IsMirrored() ? insets.SidesSwapped() : insets;
+}
+
 void Control::SetPos(const Rect& rect) {
   rect_ = rect;
   Invalidate();

@@ -107,6 +107,8 @@ class Control {
   PaintManager* manager() const { return manager_; }
   // Whether the window is laid out right to left (PaintManager::SetRightToLeft).
   bool IsMirrored() const;
+  // `insets` as the line direction places them: left and right exchanged when mirrored.
+  Rect LineInsets(const Rect& insets) const;
   // Called when the control joins a window's tree (children follow).
   virtual void SetManager(PaintManager* manager, Container* parent);
   // Calls `visit` for this control and every descendant, depth first.

@@ -1,5 +1,7 @@
 #include "ui/image_cache.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/diag_log.h"
@@ -42,9 +44,8 @@ Surface MaskedCopy(const Surface& source, Color mask) {
   int w = cairo_image_surface_get_width(source.get());
   int h = cairo_image_surface_get_height(source.get());
   Surface copy = AdoptSurface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(source.get(), &sx, &sy);
-  cairo_surface_set_device_scale(copy.get(), sx, sy);
+  const int scale = DeviceScale(source.get());
+  cairo_surface_set_device_scale(copy.get(), scale, scale);
   cairo_t* cr = cairo_create(copy.get());
   cairo_set_source_surface(cr, source.get(), 0, 0);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
@@ -74,11 +75,16 @@ std::string DoubleScaleName(const std::string& name) {
 
 }  // namespace
 
-Size ImageSize(cairo_surface_t* image) {
+int DeviceScale(cairo_surface_t* surface) {
   double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(image, &sx, &sy);
-  return Size{static_cast<int>(cairo_image_surface_get_width(image) / sx),
-              static_cast<int>(cairo_image_surface_get_height(image) / sy)};
+  cairo_surface_get_device_scale(surface, &sx, &sy);
+  return std::max(1, static_cast<int>(std::lround(sx)));
+}
+
+Size ImageSize(cairo_surface_t* image) {
+  const int scale = DeviceScale(image);
+  return Size{cairo_image_surface_get_width(image) / scale,
+              cairo_image_surface_get_height(image) / scale};
 }
 
 Surface NewScaledSurface(Size size, int scale) {

@@ -36,6 +36,8 @@ using Surface = std::shared_ptr<cairo_surface_t>;
 Surface AdoptSurface(cairo_surface_t* surface);
 // Decodes PNG bytes into an ARGB32 surface; nullptr when they are not a PNG or too large.
 Surface DecodePng(std::span<const unsigned char> bytes);
+// Device pixels to a layout pixel of `surface` (its cairo device scale), at least 1.
+int DeviceScale(cairo_surface_t* surface);
 // The size an image paints at: its pixels divided by its device scale.
 Size ImageSize(cairo_surface_t* image);
 // A new ARGB32 surface of `size` layout pixels with `scale` device pixels to each.

@@ -47,9 +47,7 @@ void Label::SetTextColor(Color color) {
   Invalidate();
 }
 
-Rect Label::TextRect() const {
-  return rect_.Deflated(IsMirrored() ? textPadding_.SidesSwapped() : textPadding_);
-}
+Rect Label::TextRect() const { return rect_.Deflated(LineInsets(textPadding_)); }
 
 MarkupText Label::GetMarkup() const {
   return showHtml_ ? ParseMarkup(GetText()) : PlainMarkup(GetText());

@@ -125,15 +125,14 @@ int PaintManager::Scale() const { return native_ ? std::max(1, native_->Scale())
 
 cairo_surface_t* PaintManager::Render() {
   if (clientSize_.cx <= 0 || clientSize_.cy <= 0) return nullptr;
-  int scale = Scale();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, clientSize_.cx * scale,
-                                                        clientSize_.cy * scale);
-  cairo_surface_set_device_scale(surface, scale, scale);
-  cairo_t* cr = cairo_create(surface);
+  Surface surface = NewScaledSurface(clientSize_, Scale());
+  if (!surface) return nullptr;
+  cairo_t* cr = cairo_create(surface.get());
   Paint(cr, Rect{0, 0, clientSize_.cx, clientSize_.cy});
   cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  return surface;
+  cairo_surface_flush(surface.get());
+  // The caller's own reference; `surface` drops the one it holds.
+  return cairo_surface_reference(surface.get());
 }
 
 Control* PaintManager::ControlAt(Point p) {

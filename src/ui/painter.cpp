@@ -16,13 +16,6 @@ void RectPath(cairo_t* cr, const Rect& r) {
   cairo_rectangle(cr, r.left, r.top, r.width(), r.height());
 }
 
-// Device pixels to a layout pixel of the surface painted on (GDK's window scale).
-int TargetScale(cairo_t* cr) {
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(cairo_get_target(cr), &sx, &sy);
-  return std::max(1, static_cast<int>(std::lround(sx)));
-}
-
 }  // namespace
 
 Painter::Painter(cairo_t* cr, PaintManager& manager, const Rect& dirty)
@@ -140,8 +133,9 @@ void Painter::DrawSlice(cairo_surface_t* image, const Rect& from, const Rect& to
 
 bool Painter::DrawImage(const Rect& control, const ImageDescriptor& descriptor, bool flipped) {
   if (descriptor.empty()) return false;
-  Surface image = manager_.toolkit().images().Get(
-      manager_.skin(), manager_.skinFolder(), descriptor.file, descriptor.mask, TargetScale(cr_));
+  Surface image =
+      manager_.toolkit().images().Get(manager_.skin(), manager_.skinFolder(), descriptor.file,
+                                      descriptor.mask, DeviceScale(cairo_get_target(cr_)));
   if (!image) return false;
   Size size = ImageSize(image.get());
   Rect bounds{0, 0, size.cx, size.cy};

@@ -64,6 +64,12 @@ std::string XProperties(NativeWindow* window, const std::string& properties) {
   return text;
 }
 
+void UseFixtureSkin(Toolkit& toolkit, testing_support::TestEnv& testEnv) {
+  toolkit.SetSkinStore(SkinStore::FromFolder(
+      testEnv.env().files(),
+      platform::FromNativePath(testing_support::SourceDir() + "/tests/ui/fixtures")));
+}
+
 void PumpEvents() {
   for (int i = 0; i < 50; ++i) g_main_context_iteration(nullptr, FALSE);
 }
@@ -78,9 +84,7 @@ TEST(GtkHost, RealWindowTakesAClickAndTypingAndKeepsAScreenshot) {
   EXPECT_EQ(testEnv.env().display().PrimaryMode().height, 1024);
 
   Toolkit toolkit(testEnv.env(), *host);
-  toolkit.SetSkinStore(SkinStore::FromFolder(
-      testEnv.env().files(),
-      platform::FromNativePath(testing_support::SourceDir() + "/tests/ui/fixtures")));
+  UseFixtureSkin(toolkit, testEnv);
   DemoWindow window(toolkit);
   ASSERT_TRUE(window.Create(nullptr, L"demo", kWsPopup, 0, 0, 100, 100));
   window.CenterWindow();
@@ -266,9 +270,7 @@ TEST(GtkHost, OwnedWindowIsADialogCentredWhereItsOwnerWasMoved) {
   std::unique_ptr<GtkHost> host = GtkHost::Create(testEnv.env());
   ASSERT_NE(host, nullptr) << "no display";
   Toolkit toolkit(testEnv.env(), *host);
-  toolkit.SetSkinStore(SkinStore::FromFolder(
-      testEnv.env().files(),
-      platform::FromNativePath(testing_support::SourceDir() + "/tests/ui/fixtures")));
+  UseFixtureSkin(toolkit, testEnv);
   DemoWindow owner(toolkit);
   ASSERT_TRUE(owner.Create(nullptr, L"owner", kWsPopup, 0, 0, 100, 100));
   owner.CenterWindow();
