@@ -9,6 +9,10 @@ namespace platform {
 
 inline constexpr wchar_t kPathSeparator = L'/';
 
+// The name of the program's own folders (its temp, cache, state and registry folders),
+// shared by every product's downloader.
+inline constexpr char kProgramFolderName[] = "velmora-downloader";
+
 // UTF-8 bytes of a wide path for the OS; invalid code points become U+FFFD.
 std::string ToNativePath(const std::wstring& path);
 // Wide form of a path the OS gave us (UTF-8; invalid bytes become U+FFFD).
