@@ -198,6 +198,11 @@ void InstallUIMainWnd::ReadConfigurationLabels() {
 void InstallUIMainWnd::PrepareWorkingFolderAndLog() {
   platform::FileSystem& files = services_.env->files();
   std::wstring base = EndsWithExe(extraDownloadUrl_) ? files.UserTempDir() : files.DesktopDir();
+  if (base.empty()) {
+    // Never a folder relative to wherever we were started.
+    LOG(INFO) << " No private folder for the working folder and the log; the run keeps no log";
+    return;
+  }
   std::wstring folderName = install_paths::WorkingFolderName(extraDownloadUrl_, softwareName_);
   workingFolder_ = platform::JoinPath(files.LongPath(base), folderName);
   files.CreateDirectories(workingFolder_);

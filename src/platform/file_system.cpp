@@ -16,6 +16,7 @@
 #include <fstream>
 
 #include "platform/diag_log.h"
+#include "platform/folder_chain.h"
 #include "platform/open_file_posix.h"
 #include "platform/paths.h"
 
@@ -34,6 +35,30 @@ bool IsPrivateFolder(const std::string& path) {
          (info.st_mode & 077) == 0;
 }
 
+// A private folder no one but root and us can replace: what root verifies or runs
+// may lie in it.
+bool IsSafeFolder(const std::string& path, std::string* problem) {
+  if (!IsPrivateFolder(path)) {
+    *problem = path + ": not a folder of ours closed to group and others";
+    return false;
+  }
+  return IsPrivateChain(path, problem);
+}
+
+// Makes `path` 0700 when missing (its parents as usual). A folder that exists is left
+// as it is: one that was open to others may hold what they put there.
+void MakePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0 && errno == ENOENT) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    mkdir(path.c_str(), 0700);
+  }
+}
+
+std::string ProgramFolderFor(uid_t uid) {
+  return std::string(kProgramFolderName) + "-" + std::to_string(uid);
+}
+
 // $TMPDIR or $XDG_RUNTIME_DIR when they name a private folder; otherwise our own
 // folder under /tmp, so that nothing lands directly in the shared /tmp.
 std::wstring SystemTempFolder() {
@@ -43,7 +68,7 @@ std::wstring SystemTempFolder() {
     if (IsPrivateFolder(value)) return FromNativePath(value);
     LOG(INFO) << " " << name << " is not a private folder, not used: " << value;
   }
-  return L"/tmp/velmora-" + std::to_wstring(geteuid());
+  return FromNativePath("/tmp/" + ProgramFolderFor(geteuid()));
 }
 
 // XDG_DESKTOP_DIR of user-dirs.dirs ("$HOME/Desktop" or an absolute path); empty when unset.
@@ -95,6 +120,8 @@ void SyncFolderOf(const std::string& path) {
 
 FileSystem::FileSystem(KnownFolders folders) : folders_(std::move(folders)) {}
 
+FileSystem::FileSystem(const FileSystem& other) : folders_(other.folders_) {}
+
 std::wstring FileSystem::HomeDir() {
   std::string home = Environment("HOME");
   if (!home.empty()) return FromNativePath(home);
@@ -119,21 +146,63 @@ KnownFolders FileSystem::SystemKnownFolders() {
   folders.userCache = !cache.empty() && cache[0] == '/' ? FromNativePath(cache)
                       : home.empty()                    ? std::wstring()
                                                         : JoinPath(home, L".cache");
+  if (geteuid() == 0) {
+    folders.rootPrivate = FromNativePath(std::string("/var/cache/") + kProgramFolderName);
+  }
+  folders.sharedTemp = L"/tmp";
   return folders;
 }
 
 std::wstring FileSystem::UserTempDir() const {
-  if (folders_.userTemp.empty()) return {};
   std::string path = ToNativePath(folders_.userTemp);
-  if (mkdir(path.c_str(), 0700) != 0 && errno == ENOENT) {
-    CreateDirectories(FromNativePath(std::filesystem::path(path).parent_path().string()));
-    mkdir(path.c_str(), 0700);
+  std::string problem = "no temp folder";
+  if (!path.empty()) {
+    MakePrivateFolder(path);
+    if (IsSafeFolder(path, &problem)) return folders_.userTemp;
   }
-  if (!IsPrivateFolder(path)) {
-    LOG(INFO) << " Temp folder is not private to this user, not used: " << path;
-    return {};
+  return TempFallback(path, problem);
+}
+
+std::wstring FileSystem::TempFallback(const std::string& refused,
+                                      const std::string& problem) const {
+  MutexLock lock(&fallbackMutex_);
+  std::string ignored;
+  if (!tempFallback_.empty() && IsSafeFolder(ToNativePath(tempFallback_), &ignored)) {
+    return tempFallback_;
   }
-  return folders_.userTemp;
+  tempFallback_ = folders_.rootPrivate.empty() ? NewUserTemp() : RootPrivateDir();
+  LOG(INFO) << " Temp folder is not private to this user, not used: " << refused << " ("
+            << problem << "), "
+            << (tempFallback_.empty() ? "and no other folder is usable"
+                                      : "using " + ToNativePath(tempFallback_));
+  return tempFallback_;
+}
+
+// A fresh private folder in the shared temp folder, else under the cache folder.
+std::wstring FileSystem::NewUserTemp() const {
+  std::string problem;
+  if (!folders_.sharedTemp.empty()) {
+    std::string pattern =
+        ToNativePath(JoinPath(folders_.sharedTemp, L"")) + ProgramFolderFor(geteuid()) + "-XXXXXX";
+    if (mkdtemp(pattern.data()) != nullptr && IsSafeFolder(pattern, &problem)) {
+      return FromNativePath(pattern);
+    }
+  }
+  if (folders_.userCache.empty()) return {};
+  std::string cache =
+      ToNativePath(JoinPath(folders_.userCache, FromNativePath(kProgramFolderName)));
+  MakePrivateFolder(cache);
+  return IsSafeFolder(cache, &problem) ? FromNativePath(cache) : std::wstring();
+}
+
+std::wstring FileSystem::RootPrivateDir() const {
+  std::string path = ToNativePath(folders_.rootPrivate);
+  if (path.empty()) return {};
+  MakePrivateFolder(path);
+  std::string problem;
+  if (IsSafeFolder(path, &problem)) return folders_.rootPrivate;
+  LOG(INFO) << " Private folder not usable: " << problem;
+  return {};
 }
 
 std::wstring FileSystem::ExecutableDir() const {
@@ -201,11 +270,23 @@ std::wstring FileSystem::LongPath(const std::wstring& path) const {
 
 std::wstring FileSystem::DownloadBaseDir(int64_t neededBytes) const {
   std::wstring temp = UserTempDir();
-  if (folders_.userCache.empty()) return temp;
-  if (temp.empty() || IsRamBacked(temp) || FreeBytes(temp) < neededBytes) {
+  if (!temp.empty() && !IsRamBacked(temp) && FreeBytes(temp) >= neededBytes) return temp;
+  std::wstring cache = PrivateCacheDir();
+  return cache.empty() ? temp : cache;
+}
+
+// The cache folder when no one but root and us can change it (what is missing of it
+// we make ourselves); else root's private folder, or nothing for another user.
+std::wstring FileSystem::PrivateCacheDir() const {
+  if (folders_.userCache.empty()) return RootPrivateDir();
+  std::string problem = "no existing folder above it";
+  std::wstring existing = NearestExistingFolder(folders_.userCache);
+  if (!existing.empty() && IsPrivateChain(ToNativePath(existing), &problem)) {
     return folders_.userCache;
   }
-  return temp;
+  LOG(INFO) << " Cache folder can be changed by another user, not used: "
+            << ToNativePath(folders_.userCache) << " (" << problem << ")";
+  return RootPrivateDir();
 }
 
 bool FileSystem::IsRamBacked(const std::wstring& path) const {

@@ -5,10 +5,15 @@
 // temporary folder. Default() fills it from the real system:
 //   program files: /opt when running as root, else ~/.local/opt;
 //   temp: $TMPDIR, else $XDG_RUNTIME_DIR (each only when it is a folder of ours with no
-//         group/other access), else /tmp/velmora-<uid> (created 0700 and refused unless
-//         owned by us with no group/other access);
+//         group/other access), else /tmp/<program>-<uid> (created 0700 and refused unless
+//         owned by us with no group/other access and in a private folder chain, see
+//         folder_chain.h); a refused temp folder gives way to root's private folder,
+//         or for another user to a fresh one of its own (mkdtemp in /tmp, else under
+//         the cache folder), made once per process;
 //   desktop: xdg-user-dir DESKTOP (~/.config/user-dirs.dirs), else ~/Desktop;
-//   cache: $XDG_CACHE_HOME when absolute, else ~/.cache (re-downloadable data).
+//   cache: $XDG_CACHE_HOME when absolute, else ~/.cache (re-downloadable data);
+//   root's private folder: /var/cache/<program> (0700), for root only: where what root
+//         verifies or runs goes when the usual folders fail the chain check.
 // All methods are thread-safe and never throw; failures give false / -1 / empty.
 // Reading, appending, opening and atomically replacing files and the free space are
 // virtual so that a test Env can make them fail or watch them.
@@ -22,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/mutex.h"
 #include "platform/open_file.h"
 
 namespace platform {
@@ -32,24 +38,33 @@ struct KnownFolders {
   std::wstring desktop;
   std::wstring executablePath;  // full path of the running executable
   std::wstring userCache;
+  // Root's own folder (empty when we are not root).
+  std::wstring rootPrivate;
+  // The shared folder a user's fresh private temp folder is made in.
+  std::wstring sharedTemp;
 };
 
 class FileSystem {
  public:
   explicit FileSystem(KnownFolders folders);
+  // A copy has the same folders and makes its own fallback when it needs one.
+  FileSystem(const FileSystem& other);
+  FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
   static KnownFolders SystemKnownFolders();
   // The user's home folder: $HOME, else the password database's entry; empty when unknown.
   static std::wstring HomeDir();
 
   const std::wstring& ProgramFilesDir() const { return folders_.programFiles; }
-  // Ensures the private temp folder exists (0700, owned by us); empty when unsafe.
+  // Ensures the private temp folder exists (0700, owned by us, in a private folder
+  // chain) and gives it, else the fallback; empty only when no folder is usable.
   std::wstring UserTempDir() const;
   const std::wstring& DesktopDir() const { return folders_.desktop; }
   // Where a large re-downloadable file (the product installer) is kept: the temp
   // folder, unless it is kept in memory or has fewer than `neededBytes` free; then the
-  // cache folder. The temp folder when there is no cache folder; empty when neither is
-  // usable.
+  // cache folder when its folder chain is private, else root's private folder (for
+  // root) or the temp folder. The temp folder when there is no cache folder; empty
+  // when nothing is usable.
   std::wstring DownloadBaseDir(int64_t neededBytes) const;
   // Whether `path` (or its nearest existing ancestor) lies on a file system kept in
   // memory (tmpfs, ramfs), which is small and gone at the next boot.
@@ -96,7 +111,14 @@ class FileSystem {
                                const std::function<bool(FILE*)>& write) const;
 
  private:
+  std::wstring TempFallback(const std::string& refused, const std::string& problem) const;
+  std::wstring NewUserTemp() const;
+  std::wstring RootPrivateDir() const;
+  std::wstring PrivateCacheDir() const;
+
   KnownFolders folders_;
+  mutable Mutex fallbackMutex_;
+  mutable std::wstring tempFallback_ GUARDED_BY(fallbackMutex_);  // made at the first refusal
 };
 
 }  // namespace platform

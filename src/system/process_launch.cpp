@@ -1,8 +1,12 @@
 #include "system/process_launch.h"
 
+#include <errno.h>
+
 #include <string>
 
 #include "platform/diag_log.h"
+#include "platform/folder_chain.h"
+#include "platform/logged_on_user.h"
 #include "platform/paths.h"
 
 namespace FuntionImpl {
@@ -12,6 +16,11 @@ void ReportStartError(EventTracker& events, const std::string& code) {
   events.TrackEvent("Other", "StartWindowError", code, false);
 }
 
+// The path inside the command's quotes.
+std::wstring ProgramOf(const std::wstring& command) {
+  return command.size() >= 2 ? command.substr(1, command.size() - 2) : L"";
+}
+
 // From after the opening quote up to and including the last separator.
 std::wstring WorkingFolderOf(const std::wstring& command) {
   size_t last = command.rfind(platform::kPathSeparator);
@@ -19,12 +28,22 @@ std::wstring WorkingFolderOf(const std::wstring& command) {
   return command.substr(1, last);
 }
 
+// Root starts nothing that another user could have put in place.
+bool MayStartWithOurRights(const std::wstring& command) {
+  std::string problem;
+  if (platform::MayRunWithOurRights(platform::ToNativePath(ProgramOf(command)), &problem)) {
+    return true;
+  }
+  LOG(INFO) << " Product not started with root's rights, another user can change it: " << problem;
+  return false;
+}
+
 int StartDirectly(platform::Env& env, EventTracker& events, const std::wstring& command) {
   platform::SpawnRequest request;
   request.commandLine = command;
   request.workingFolder = WorkingFolderOf(command);
   std::unique_ptr<platform::ChildProcess> child;
-  int error = env.processes().Spawn(request, &child);
+  int error = MayStartWithOurRights(command) ? env.processes().Spawn(request, &child) : EACCES;
   if (error == 0) return 0;
   std::string text = "CreateProcess failed3 (" + std::to_string(error) + ")";
   LOG(INFO) << text.substr(0, 255);
@@ -35,7 +54,7 @@ int StartDirectly(platform::Env& env, EventTracker& events, const std::wstring& 
 // Our stand-in for handing the program to the desktop shell: it runs with the rights
 // of the user we act for, not ours.
 int StartAsLoggedOnUser(platform::Env& env, EventTracker& events, const std::wstring& command) {
-  std::wstring path = command.size() >= 2 ? command.substr(1, command.size() - 2) : L"";
+  std::wstring path = ProgramOf(command);
   if (!env.files().Exists(path)) {
     LOG(INFO) << " CreateProcess failed1 (" << 2 << ")";
     ReportStartError(events, "2");
@@ -45,7 +64,9 @@ int StartAsLoggedOnUser(platform::Env& env, EventTracker& events, const std::wst
   request.commandLine = command;
   request.asLoggedOnUser = true;
   std::unique_ptr<platform::ChildProcess> child;
-  unsigned error = static_cast<unsigned>(env.processes().Spawn(request, &child));
+  bool mayStart = platform::LoggedOnUser() || MayStartWithOurRights(command);
+  unsigned error =
+      mayStart ? static_cast<unsigned>(env.processes().Spawn(request, &child)) : EACCES;
   if (error == 0) return 0;
   LOG(INFO) << " CreateProcess failed2 (" << error << ")";
   ReportStartError(events, std::to_string(error));
@@ -56,8 +77,9 @@ int StartAsLoggedOnUser(platform::Env& env, EventTracker& events, const std::wst
 
 int StartTargetMainExe(platform::Env& env, EventTracker& events, const std::wstring& command,
                        int adminFlag) {
-  return adminFlag != 0 ? StartDirectly(env, events, command)
-                        : StartAsLoggedOnUser(env, events, command);
+  // Root started for a user starts the user's program as that user, whatever the flag.
+  bool direct = adminFlag != 0 && !platform::LoggedOnUser();
+  return direct ? StartDirectly(env, events, command) : StartAsLoggedOnUser(env, events, command);
 }
 
 std::wstring findFileInFolder(platform::Env& env, const std::wstring& folder,

@@ -13,8 +13,10 @@ namespace FuntionImpl {
 
 // Starts the product. `command` is its executable path in double quotes. A non-zero
 // `adminFlag` starts it directly with our rights in the folder of the executable; zero
-// starts it with the rights of the logged-on user (on whose behalf we may run as
-// root). Does not wait for it. 0 when the start was handed over, -1 on failure (then
+// starts it with the rights of the logged-on user. When we run as root on a user's
+// behalf (platform/logged_on_user.h) it always starts as that user, whatever the flag;
+// root itself starts nothing in a folder chain another user can change (refused as
+// EACCES). Does not wait for it. 0 when the start was handed over, -1 on failure (then
 // logged and reported as a "StartWindowError" event).
 int StartTargetMainExe(platform::Env& env, EventTracker& events, const std::wstring& command,
                        int adminFlag);

@@ -2,6 +2,7 @@
 // flags, the install preconditions, languages, closing, keys, the progress report
 // from other threads, and message boxes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <atomic>
 #include <filesystem>
@@ -113,6 +114,40 @@ INSTANTIATE_TEST_SUITE_P(
         PanelCase{"LicenceFlagSurvivesSettingsClose",
                   {{'L', 560, 0}, {'S', 560, 1}, {'L', 560, 0}, {'S', 560, 1}}}),
     [](const testing::TestParamInfo<PanelCase>& info) { return info.param.name; });
+
+// A temp folder someone else can reach is not where the log goes: root's private
+// folder takes it, or a fresh folder of the user's own; never the current folder.
+class RefusedTempWindow : public WindowFixture, public testing::WithParamInterface<bool> {
+ public:
+  RefusedTempWindow()
+      : WindowFixture([this](platform::EnvParts& parts) {
+          platform::KnownFolders folders;
+          folders.userTemp = Path("open-tmp");
+          folders.programFiles = Path("opt");
+          folders.executablePath = Path("bin/velmora-downloader");
+          (GetParam() ? folders.rootPrivate : folders.sharedTemp) = Path("fallback");
+          std::filesystem::create_directories(root_.path() + "/open-tmp");
+          std::filesystem::create_directories(root_.path() + "/fallback");
+          chmod((root_.path() + "/open-tmp").c_str(), 0777);
+          chmod((root_.path() + "/fallback").c_str(), GetParam() ? 0700 : 01777);
+          parts.files = std::make_unique<platform::FileSystem>(folders);
+          files_ = nullptr;
+        }) {}
+};
+
+TEST_P(RefusedTempWindow, TheLogLiesInThePrivateFallback) {
+  auto window = Open();
+  std::string working = platform::ToNativePath(window->workingFolder());
+  EXPECT_EQ(working.rfind(root_.path() + "/fallback/", 0), 0u) << working;
+  bool logged = false;
+  for (const auto& entry : std::filesystem::directory_iterator(working)) {
+    logged = logged || entry.path().extension() == ".log";
+  }
+  EXPECT_TRUE(logged) << working;
+}
+
+INSTANTIATE_TEST_SUITE_P(RootAndUser, RefusedTempWindow, testing::Bool(),
+                         [](const auto& info) { return info.param ? "Root" : "User"; });
 
 TEST_F(MainWindow, LicenceConsentTogglesInstall) {
   auto window = Open();

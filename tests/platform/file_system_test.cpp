@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/paths.h"
 #include "scoped_env.h"
+#include "support/log_capture.h"
+#include "support/other_user.h"
 #include "support/test_env.h"
 
 namespace {
@@ -159,29 +162,131 @@ TEST_F(FileSystemTest, PrivateTempFolderIsCreatedOwnerOnly) {
   EXPECT_EQ(files_->UserTempDir(), temp);
 }
 
-TEST_F(FileSystemTest, TempFolderOthersCanReachIsRefused) {
-  std::string native = dir_.path() + "/temp/private";
-  ASSERT_FALSE(files_->UserTempDir().empty());
-  for (mode_t mode : {0770, 0701, 0755, 01777}) {
-    ASSERT_EQ(chmod(native.c_str(), mode), 0);
-    EXPECT_EQ(files_->UserTempDir(), L"") << std::oct << mode;
-  }
-  ASSERT_EQ(chmod(native.c_str(), 0700), 0);
-  EXPECT_FALSE(files_->UserTempDir().empty());
+// Each way a temp folder can be open to someone else; the refused folder gives way to
+// root's private folder when we are root, else to a fresh one of the user's own.
+struct RefusedTemp {
+  const char* name;
+  std::function<void(const std::string& temp)> spoil;  // REQUIRES: `temp` made 0700 by us
+  bool needsRoot;
+};
 
-  std::filesystem::remove(native);
-  files_->CreateDirectories(Path("elsewhere"));
-  chmod((dir_.path() + "/elsewhere").c_str(), 0700);
-  std::filesystem::create_directory_symlink(dir_.path() + "/elsewhere", native);
+void GiveAway(const std::string& path) {
+  ASSERT_EQ(lchown(path.c_str(), testing_support::kOtherUid, testing_support::kOtherUid), 0);
+}
+
+const RefusedTemp kRefusedTemps[] = {
+    {"GroupMayEnter", [](const std::string& t) { chmod(t.c_str(), 0770); }, false},
+    {"OthersMayEnter", [](const std::string& t) { chmod(t.c_str(), 0701); }, false},
+    {"SharedLikeTmp", [](const std::string& t) { chmod(t.c_str(), 01777); }, false},
+    {"LinkToAPrivateFolder",
+     [](const std::string& t) {
+       std::filesystem::remove(t);
+       std::filesystem::create_directory(t + "-real");
+       chmod((t + "-real").c_str(), 0700);
+       std::filesystem::create_directory_symlink(t + "-real", t);
+     },
+     false},
+    {"OwnedBySomeoneElse", [](const std::string& t) { GiveAway(t); }, true},
+    // Ours and 0700, but the folder above it is another user's: they can rename it away.
+    {"InsideSomeoneElsesFolder",
+     [](const std::string& t) { GiveAway(std::filesystem::path(t).parent_path().string()); }, true},
+};
+
+class RefusedTempTest : public ::testing::TestWithParam<RefusedTemp> {
+ protected:
+  void SetUp() override {
+    if (GetParam().needsRoot && !testing_support::CanSwitchUser()) {
+      GTEST_SKIP() << "needs root to hand a folder to another uid";
+    }
+    folders_.userTemp = Path("users/temp/private");
+    std::string temp = platform::ToNativePath(folders_.userTemp);
+    ASSERT_FALSE(FileSystem(folders_).UserTempDir().empty());
+    GetParam().spoil(temp);
+  }
+  std::wstring Path(const std::string& relative) const {
+    return platform::FromNativePath(dir_.path() + "/" + relative);
+  }
+  static bool IsOursAndClosed(const std::wstring& folder) {
+    struct stat info;
+    return lstat(platform::ToNativePath(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+           info.st_uid == geteuid() && (info.st_mode & 0777) == 0700;
+  }
+
+  testing_support::TempDir dir_;
+  KnownFolders folders_;
+};
+
+TEST_P(RefusedTempTest, RootFallsBackToItsPrivateFolder) {
+  folders_.rootPrivate = Path("var/cache/program");
+  testing_support::LogCapture log;
+  FileSystem files(folders_);
+  std::wstring temp = files.UserTempDir();
+  EXPECT_EQ(temp, folders_.rootPrivate);
+  EXPECT_TRUE(IsOursAndClosed(temp));
+  EXPECT_EQ(files.UserTempDir(), temp);
+  EXPECT_EQ(log.Starting(" Temp folder is not private to this user, not used: " +
+                         platform::ToNativePath(folders_.userTemp) + " (")
+                .size(),
+            1u);
+}
+
+TEST_P(RefusedTempTest, AUserFallsBackToAFreshFolderOfItsOwn) {
+  folders_.sharedTemp = Path("shared");
+  std::filesystem::create_directories(platform::ToNativePath(folders_.sharedTemp));
+  chmod(platform::ToNativePath(folders_.sharedTemp).c_str(), 01777);
+  FileSystem files(folders_);
+  std::wstring temp = files.UserTempDir();
+  std::wstring prefix = platform::JoinPath(
+      folders_.sharedTemp, platform::FromNativePath(std::string(platform::kProgramFolderName) +
+                                                    "-" + std::to_string(geteuid()) + "-"));
+  EXPECT_TRUE(temp.starts_with(prefix)) << platform::ToNativePath(temp);
+  EXPECT_TRUE(IsOursAndClosed(temp));
+  EXPECT_EQ(files.UserTempDir(), temp) << "made once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RefusedTempTest, ::testing::ValuesIn(kRefusedTemps),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(FileSystemTest, ARefusedTempFolderWithNowhereToFallBackIsNoFolder) {
+  ASSERT_FALSE(files_->UserTempDir().empty());
+  chmod((dir_.path() + "/temp/private").c_str(), 0755);
   EXPECT_EQ(files_->UserTempDir(), L"");
 }
 
-TEST_F(FileSystemTest, TempFolderOwnedBySomeoneElseIsRefused) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another user";
-  std::string native = dir_.path() + "/temp/private";
-  ASSERT_FALSE(files_->UserTempDir().empty());
-  ASSERT_EQ(chown(native.c_str(), 65534, 65534), 0);
-  EXPECT_EQ(files_->UserTempDir(), L"");
+// A RAM-backed temp folder sends the installer to the cache, unless someone else can
+// change the cache's folders: then root's private folder takes it.
+class DownloadFolderTest : public FileSystemTest {
+ protected:
+  struct RamTemp : FileSystem {
+    using FileSystem::FileSystem;
+    bool IsRamBacked(const std::wstring&) const override { return true; }
+  };
+  std::wstring DownloadBase(bool root) {
+    KnownFolders folders;
+    folders.userTemp = Path("temp/private");
+    folders.userCache = Path("home/user/.cache");
+    if (root) folders.rootPrivate = Path("var/cache/program");
+    return RamTemp(folders).DownloadBaseDir(1);
+  }
+};
+
+TEST_F(DownloadFolderTest, ACacheOnlyWeCanChangeIsUsed) {
+  std::filesystem::create_directories(dir_.path() + "/home/user");
+  EXPECT_EQ(DownloadBase(true), Path("home/user/.cache"));
+  EXPECT_EQ(DownloadBase(false), Path("home/user/.cache"));
+}
+
+TEST_F(DownloadFolderTest, ACacheAnotherUserCanChangeIsNotUsed) {
+  if (!testing_support::CanSwitchUser()) GTEST_SKIP() << "needs root to hand a folder away";
+  std::filesystem::create_directories(dir_.path() + "/home/user/.cache");
+  GiveAway(dir_.path() + "/home/user");
+  testing_support::LogCapture log;
+  EXPECT_EQ(DownloadBase(true), Path("var/cache/program"));
+  EXPECT_TRUE(log.Has(" Cache folder can be changed by another user, not used: " + dir_.path() +
+                      "/home/user/.cache (" + dir_.path() + "/home/user: owned by uid " +
+                      std::to_string(testing_support::kOtherUid) + ")"));
+  EXPECT_EQ(DownloadBase(false), Path("temp/private"))
+      << "another user has no private folder of root's";
 }
 
 TEST_F(FileSystemTest, ExecutableDirIsTheFolderOfTheExecutable) {
@@ -213,7 +318,10 @@ TEST_F(FileSystemTest, SystemKnownFoldersComeFromTheEnvironment) {
   env.Set("XDG_RUNTIME_DIR", std::nullopt);
   env.Set("XDG_CONFIG_HOME", dir_.path() + "/nowhere");
   folders = FileSystem::SystemKnownFolders();
-  EXPECT_EQ(folders.userTemp, L"/tmp/velmora-" + std::to_wstring(geteuid()));
+  EXPECT_EQ(folders.userTemp,
+            platform::FromNativePath("/tmp/" + std::string(platform::kProgramFolderName) + "-" +
+                                     std::to_string(geteuid())));
+  EXPECT_EQ(folders.rootPrivate.empty(), geteuid() != 0);
   EXPECT_EQ(folders.desktop, platform::FromNativePath(home + "/Desktop"));
 }
 

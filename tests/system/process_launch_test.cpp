@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/paths.h"
+#include "support/other_user.h"
 #include "system_test_support.h"
 
 namespace {
@@ -33,6 +34,7 @@ class StartTargetMainExeTest : public ::testing::Test {
     setenv("DL_ARGV_DUMP", report_.c_str(), 1);
     unsetenv("SUDO_UID");
     unsetenv("PKEXEC_UID");
+    unsetenv("SUDO_GID");
   }
   void TearDown() override { unsetenv("DL_ARGV_DUMP"); }
 
@@ -94,6 +96,54 @@ TEST_F(StartTargetMainExeTest, FailuresAreLoggedAndReported) {
     EXPECT_EQ(events_.events, expected);
     EXPECT_NE(log_.Text().find(") " + c.logLine + "\n"), std::string::npos) << c.logLine;
   }
+  EXPECT_FALSE(fs::exists(report_));
+}
+
+// Root started for a user starts the product as that user whatever the admin flag says,
+// including a uid the password database does not know.
+TEST_F(StartTargetMainExeTest, RootStartsTheProductAsTheUserItRunsFor) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  chmod(env_.root().path().c_str(), 0777);
+  std::string product = InstallProduct("opt/Velmora/velmora");
+  struct Case {
+    const char* variable;
+    uid_t uid;
+    int adminFlag;
+  } cases[] = {{"SUDO_UID", 65534, 1},
+               {"SUDO_UID", 65534, 0},
+               {"PKEXEC_UID", testing_support::kOtherUid, 1}};
+  for (const Case& c : cases) {
+    unlink(report_.c_str());
+    setenv(c.variable, std::to_string(c.uid).c_str(), 1);
+    EXPECT_EQ(FuntionImpl::StartTargetMainExe(env_.env(), events_, Quoted(product), c.adminFlag),
+              0);
+    unsetenv(c.variable);
+    system_tests::ChildReport report;
+    ASSERT_TRUE(system_tests::ReadChildReport(report_, &report)) << c.variable;
+    EXPECT_EQ(report.uid, std::to_string(c.uid)) << c.variable << " " << c.adminFlag;
+  }
+}
+
+// Root on its own starts nothing another user could have swapped in, with either flag.
+TEST_F(StartTargetMainExeTest, RootRefusesAProductAnotherUserCanChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to hand a folder to another uid";
+  std::string product = InstallProduct("home/user/Velmora/velmora");
+  ASSERT_EQ(chown((env_.root().path() + "/home/user").c_str(), testing_support::kOtherUid,
+                  testing_support::kOtherUid),
+            0);
+  for (auto [adminFlag, line] :
+       {std::pair{1, "CreateProcess failed3 (13)"}, std::pair{0, " CreateProcess failed2 (13)"}}) {
+    events_.events.clear();
+    EXPECT_EQ(FuntionImpl::StartTargetMainExe(env_.env(), events_, Quoted(product), adminFlag), -1);
+    std::vector<RecordingTracker::Event> expected = {{"Other", "StartWindowError", "13", false}};
+    EXPECT_EQ(events_.events, expected);
+    EXPECT_NE(log_.Text().find(") " + std::string(line) + "\n"), std::string::npos) << line;
+  }
+  EXPECT_NE(log_.Text().find(" Product not started with root's rights, another user can change "
+                             "it: " +
+                             env_.root().path() + "/home/user: owned by uid " +
+                             std::to_string(testing_support::kOtherUid)),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(report_));
 }
 

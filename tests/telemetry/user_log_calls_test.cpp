@@ -44,9 +44,9 @@ TEST_F(UserLogCallsTest, UseTimeCountsWholeSecondsSinceCreation) {
   platform::EnvParts parts = platform::Env::SystemParts();
   parts.clock = std::move(clockOwner);
   parts.registry = std::make_unique<platform::RegistryStore>(env.RootPath("registry"));
-  parts.files = std::make_unique<platform::FileSystem>(
-      platform::KnownFolders{env.RootPath("opt"), env.RootPath("tmp"), env.RootPath("Desktop"),
-                             env.RootPath("bin/velmora-downloader"), env.RootPath("cache")});
+  parts.files = std::make_unique<platform::FileSystem>(platform::KnownFolders{
+      env.RootPath("opt"), env.RootPath("tmp"), env.RootPath("Desktop"),
+      env.RootPath("bin/velmora-downloader"), env.RootPath("cache"), L"", L""});
   platform::Env timed(std::move(parts));
   telemetry::WebLog log(timed, ids_, Config());
   const char* guid = nullptr;
