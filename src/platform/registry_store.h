@@ -8,10 +8,17 @@
 // so two processes writing one hive at once lose nothing. A damaged hive file is
 // logged, read as empty and replaced by the next write.
 //
+// The store is its owner's alone: the root folder is made 0700 (an existing one of
+// ours is tightened) and the hive and lock files 0600, so no other local user can
+// read, change or lock them. The wait for a hive's lock has a limit (kRegLockWait):
+// when another process holds it longer, the change is logged and fails with
+// kRegWriteFault. Reads take no lock.
+//
 // Results are Windows status codes (kRegOk, kRegNotFound, kRegAccessDenied, ...).
 // Thread-safe; the object holds no hive in memory between calls.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -21,18 +28,22 @@ enum class Hive { kLocalMachine, kCurrentUser };
 
 enum class RegValueType { kString = 1, kMultiString = 7 };  // REG_SZ, REG_MULTI_SZ
 
-inline constexpr long kRegOk = 0;             // ERROR_SUCCESS
-inline constexpr long kRegNotFound = 2;       // ERROR_FILE_NOT_FOUND
-inline constexpr long kRegAccessDenied = 5;   // ERROR_ACCESS_DENIED
-inline constexpr long kRegInvalidData = 13;   // ERROR_INVALID_DATA
-inline constexpr long kRegMoreData = 234;     // ERROR_MORE_DATA
-inline constexpr long kRegWriteFault = 29;    // ERROR_WRITE_FAULT
+inline constexpr long kRegOk = 0;            // ERROR_SUCCESS
+inline constexpr long kRegNotFound = 2;      // ERROR_FILE_NOT_FOUND
+inline constexpr long kRegAccessDenied = 5;  // ERROR_ACCESS_DENIED
+inline constexpr long kRegInvalidData = 13;  // ERROR_INVALID_DATA
+inline constexpr long kRegMoreData = 234;    // ERROR_MORE_DATA
+inline constexpr long kRegWriteFault = 29;   // ERROR_WRITE_FAULT
+
+// How long a change waits for another process to release the hive's lock.
+inline constexpr std::chrono::milliseconds kRegLockWait{2000};
 
 class RegistryStore {
  public:
-  explicit RegistryStore(std::wstring rootFolder);
-  // root: /var/lib/velmora-downloader/registry for root, else
-  // $XDG_STATE_HOME (or ~/.local/state)/velmora-downloader/registry.
+  explicit RegistryStore(std::wstring rootFolder,
+                         std::chrono::milliseconds lockWait = kRegLockWait);
+  // root: /var/lib/<program>/registry for root, else
+  // $XDG_STATE_HOME (or ~/.local/state)/<program>/registry (ProgramStateFolder).
   static std::wstring SystemRootFolder();
 
   const std::wstring& RootFolder() const { return root_; }
@@ -61,6 +72,7 @@ class RegistryStore {
 
  private:
   std::wstring root_;
+  std::chrono::milliseconds lockWait_;
 };
 
 }  // namespace platform

@@ -3,21 +3,24 @@
 #include <json/json.h>
 #include <locale.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <wctype.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <thread>
 
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "platform/file_system.h"
 #include "platform/json_text.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "platform/registry_store.h"
 
 // A hive file holds the root key. A key is an object with optional "keys" (subkey name ->
@@ -114,32 +117,57 @@ long LoadHive(const std::wstring& path, Json::Value* root) {
   return kRegOk;
 }
 
+// The hive's files are its owner's alone, whatever the umask.
 long SaveHive(const std::wstring& root, const std::wstring& path, const Json::Value& hive) {
   Json::StreamWriterBuilder builder;
   builder["indentation"] = "  ";
   builder["emitUTF8"] = true;
-  if (FileSystem(KnownFolders{}).WriteFileAtomic(path, Json::writeString(builder, hive) + "\n")) {
-    return kRegOk;
-  }
+  std::string text = Json::writeString(builder, hive) + "\n";
+  bool written = FileSystem(KnownFolders{}).WriteFileAtomic(path, [&text](FILE* out) {
+    return fchmod(fileno(out), 0600) == 0 &&
+           fwrite(text.data(), 1, text.size(), out) == text.size();
+  });
+  if (written) return kRegOk;
   std::string folder = ToNativePath(root);
   if (access(folder.c_str(), W_OK) != 0) return StatusFromErrno(errno, kRegWriteFault);
   return kRegWriteFault;
 }
 
-// An exclusive flock on the hive's lock file, held for one read-modify-write.
+constexpr auto kLockPoll = std::chrono::milliseconds(5);
+
+// Opens the lock file 0600; one left 0644 by an earlier version is tightened.
+int OpenLockFile(const std::string& lockPath) {
+  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0) {
+    fchmod(fd, 0600);
+  }
+  return fd;
+}
+
+// An exclusive flock on the hive's lock file, held for one read-modify-write. The wait
+// has a limit: a holder that never lets go (a stuck or hostile process) must not freeze
+// the program. Polled, as flock itself has no time-out.
 class HiveLock {
  public:
-  explicit HiveLock(const std::string& lockPath)
-      : fd_(open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+  HiveLock(const std::string& lockPath, std::chrono::milliseconds wait)
+      : fd_(OpenLockFile(lockPath)) {
     if (fd_ < 0) {
       error_ = errno;
       return;
     }
-    while (flock(fd_, LOCK_EX) != 0) {
-      if (errno != EINTR) {
+    auto deadline = std::chrono::steady_clock::now() + wait;
+    while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK && errno != EINTR) {
         error_ = errno;
         return;
       }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        error_ = ETIMEDOUT;
+        return;
+      }
+      std::this_thread::sleep_for(kLockPoll);
     }
   }
   ~HiveLock() {
@@ -148,7 +176,7 @@ class HiveLock {
   HiveLock(const HiveLock&) = delete;
   HiveLock& operator=(const HiveLock&) = delete;
 
-  // 0 when the lock is held, else the errno of the failure.
+  // 0 when the lock is held, ETIMEDOUT when the wait ran out, else the errno of the failure.
   int error() const { return error_; }
 
  private:
@@ -157,12 +185,16 @@ class HiveLock {
 };
 
 // Runs `change` on the hive under its lock; writes the hive back when `change` gives kRegOk.
-long ModifyHive(const std::wstring& root, Hive hive,
+long ModifyHive(const std::wstring& root, Hive hive, std::chrono::milliseconds lockWait,
                 const std::function<long(Json::Value&)>& change) {
-  std::error_code error;
-  std::filesystem::create_directories(ToNativePath(root), error);
-  if (error) return StatusFromErrno(error.value(), kRegWriteFault);
-  HiveLock lock(LockPath(root, hive));
+  int error = MakePrivateFolder(ToNativePath(root));
+  if (error != 0) return StatusFromErrno(error, kRegWriteFault);
+  std::string lockPath = LockPath(root, hive);
+  HiveLock lock(lockPath, lockWait);
+  if (lock.error() == ETIMEDOUT) {
+    LOG(INFO) << " Registry lock " << lockPath << " still held by another process after waiting "
+              << lockWait.count() << " ms, the registry access fails";
+  }
   if (lock.error() != 0) return StatusFromErrno(lock.error(), kRegWriteFault);
   std::wstring path = HivePath(root, hive);
   Json::Value content;
@@ -242,18 +274,15 @@ std::vector<std::wstring> MemberNames(const std::wstring& root, Hive hive,
 
 }  // namespace
 
-RegistryStore::RegistryStore(std::wstring rootFolder) : root_(std::move(rootFolder)) {}
+RegistryStore::RegistryStore(std::wstring rootFolder, std::chrono::milliseconds lockWait)
+    : root_(std::move(rootFolder)), lockWait_(lockWait) {}
 
 std::wstring RegistryStore::SystemRootFolder() {
-  if (geteuid() == 0) return L"/var/lib/velmora-downloader/registry";
-  const char* state = getenv("XDG_STATE_HOME");
-  std::wstring base = state && state[0] == '/' ? FromNativePath(state)
-                                               : JoinPath(FileSystem::HomeDir(), L".local/state");
-  return JoinPath(base, L"velmora-downloader/registry");
+  return JoinPath(ProgramStateFolder(), L"registry");
 }
 
 long RegistryStore::CreateKey(Hive hive, const std::wstring& keyPath) {
-  return ModifyHive(root_, hive, [&](Json::Value& content) {
+  return ModifyHive(root_, hive, lockWait_, [&](Json::Value& content) {
     CreateKeyIn(content, keyPath);
     return kRegOk;
   });
@@ -267,7 +296,7 @@ bool RegistryStore::KeyExists(Hive hive, const std::wstring& keyPath) {
 long RegistryStore::DeleteKey(Hive hive, const std::wstring& keyPath) {
   std::vector<std::wstring> parts = SplitKeyPath(keyPath);
   if (parts.empty()) return kRegAccessDenied;  // a hive's root cannot be deleted
-  return ModifyHive(root_, hive, [&](Json::Value& content) {
+  return ModifyHive(root_, hive, lockWait_, [&](Json::Value& content) {
     Json::Value* parent = FindKey(content, parts, parts.size() - 1);
     if (!parent || !parent->isMember("keys")) return kRegNotFound;
     Json::Value& subKeys = (*parent)["keys"];
@@ -301,7 +330,7 @@ long RegistryStore::ReadMultiString(Hive hive, const std::wstring& keyPath,
 
 long RegistryStore::WriteString(Hive hive, const std::wstring& keyPath, const std::wstring& name,
                                 const std::wstring& value) {
-  return ModifyHive(root_, hive, [&](Json::Value& content) {
+  return ModifyHive(root_, hive, lockWait_, [&](Json::Value& content) {
     SetValue(CreateKeyIn(content, keyPath), name, Json::Value(ToUtf8(value)));
     return kRegOk;
   });
@@ -312,14 +341,14 @@ long RegistryStore::WriteMultiString(Hive hive, const std::wstring& keyPath,
                                      const std::vector<std::wstring>& values) {
   Json::Value data(Json::arrayValue);
   for (const std::wstring& item : values) data.append(ToUtf8(item));
-  return ModifyHive(root_, hive, [&](Json::Value& content) {
+  return ModifyHive(root_, hive, lockWait_, [&](Json::Value& content) {
     SetValue(CreateKeyIn(content, keyPath), name, data);
     return kRegOk;
   });
 }
 
 long RegistryStore::DeleteValue(Hive hive, const std::wstring& keyPath, const std::wstring& name) {
-  return ModifyHive(root_, hive, [&](Json::Value& content) {
+  return ModifyHive(root_, hive, lockWait_, [&](Json::Value& content) {
     Json::Value* key = FindKey(content, keyPath);
     if (!key || !key->isMember("values")) return kRegNotFound;
     Json::Value& values = (*key)["values"];

@@ -1,17 +1,26 @@
 #include "platform/registry_store.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 
+#include "platform/paths.h"
 #include "scoped_env.h"
+#include "support/deadline.h"
+#include "support/held_in_child.h"
+#include "support/log_capture.h"
+#include "support/other_user.h"
 #include "support/test_env.h"
 
 namespace {
@@ -151,8 +160,10 @@ std::wstring WriterValueName(int writer, int i) {
 }
 
 // Writes this writer's values through its own store; true when every write succeeded.
+// The lock's wait limit is not what these tests are about: each writer may wait for
+// all the others' writes, however slow the machine.
 bool WriteOwnValues(const std::wstring& root, int writer) {
-  RegistryStore store(root);
+  RegistryStore store(root, std::chrono::minutes(10));
   bool ok = true;
   for (int i = 0; i < kValuesEach; ++i) {
     std::wstring name = WriterValueName(writer, i);
@@ -244,5 +255,161 @@ TEST(RegistryStoreRootTest, SystemRootFolderFollowsTheUser) {
   env.Set("XDG_STATE_HOME", "relative/state");
   EXPECT_EQ(RegistryStore::SystemRootFolder(), L"/home/u/.local/state/velmora-downloader/registry");
 }
+
+mode_t ModeOf(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// How the first write of this run finds the store's root.
+struct RootCase {
+  const char* name;
+  bool leftOpen;  // made by an earlier version: folder 0755, hive and lock 0644
+};
+
+void PrintTo(const RootCase& c, std::ostream* out) { *out << c.name; }
+
+// A store whose root lies in a folder open to all, so that only the store's own
+// modes keep other users out.
+class StoreInOpenFolder : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(chmod(parent_.path().c_str(), 0755), 0);
+    std::ofstream(probe_) << "anyone may read this";
+    ASSERT_EQ(chmod(probe_.c_str(), 0644), 0);
+    // The modes must come from the store, whatever the umask.
+    oldUmask_ = umask(0);
+  }
+  void TearDown() override { umask(oldUmask_); }
+
+  // The root as an earlier version left it: folder 0755, hive and lock 0644.
+  void LeaveRootOpen() {
+    ASSERT_EQ(mkdir(root_.c_str(), 0755), 0);
+    std::ofstream(hive_) << R"({"keys": {"A": {"values": {"v": "old"}}}})";
+    std::ofstream(lock_).flush();
+    ASSERT_EQ(chmod(hive_.c_str(), 0644), 0);
+    ASSERT_EQ(chmod(lock_.c_str(), 0644), 0);
+  }
+
+  testing_support::TempDir parent_;
+  std::string probe_ = parent_.path() + "/probe";
+  std::string root_ = parent_.path() + "/registry";
+  std::string hive_ = root_ + "/HKLM.json";
+  std::string lock_ = root_ + "/HKLM.lock";
+  RegistryStore store_{platform::FromNativePath(root_)};
+  mode_t oldUmask_ = 0;
+};
+
+class RegistryStorePrivacyTest : public StoreInOpenFolder,
+                                 public testing::WithParamInterface<RootCase> {
+ protected:
+  void SetUp() override {
+    StoreInOpenFolder::SetUp();
+    if (GetParam().leftOpen) LeaveRootOpen();
+  }
+};
+
+TEST_P(RegistryStorePrivacyTest, AWriteLeavesTheFolderAndItsFilesToTheOwnerAlone) {
+  ASSERT_EQ(store_.WriteString(kHklm, L"A", L"v", L"new"), platform::kRegOk);
+  EXPECT_EQ(ModeOf(root_), 0700u);
+  EXPECT_EQ(ModeOf(hive_), 0600u);
+  EXPECT_EQ(ModeOf(lock_), 0600u);
+}
+
+TEST_P(RegistryStorePrivacyTest, AnotherUserCanNeitherOpenTheHiveNorTheLock) {
+  if (!testing_support::CanSwitchUser()) GTEST_SKIP() << "only root can become another user";
+  ASSERT_EQ(store_.WriteString(kHklm, L"A", L"v", L"new"), platform::kRegOk);
+  const char* probe = probe_.c_str();
+  const char* paths[] = {root_.c_str(), hive_.c_str(), lock_.c_str()};
+  // Bit 0: the probe beside the root could not be read (the check would prove
+  // nothing); bits 1-3: the root, the hive, the lock could be opened.
+  int opened = testing_support::RunAsOtherUser([&] {
+    int result = 0;
+    int fd = open(probe, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) result |= 1;
+    close(fd);
+    for (int i = 0; i < 3; ++i) {
+      fd = open(paths[i], O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) result |= 2 << i;
+      close(fd);
+    }
+    return result;
+  });
+  EXPECT_EQ(opened, 0) << "1: the probe unread, 2: the root, 4: the hive, 8: the lock opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Roots, RegistryStorePrivacyTest,
+                         testing::Values(RootCase{"Fresh", false}, RootCase{"LeftOpen", true}),
+                         [](const testing::TestParamInfo<RootCase>& info) {
+                           return info.param.name;
+                         });
+
+// Who holds the hive's lock while this process writes.
+struct HolderCase {
+  const char* name;
+  bool otherUser;  // another user, through a descriptor it opened while the lock was 0644
+};
+
+void PrintTo(const HolderCase& c, std::ostream* out) { *out << c.name; }
+
+class RegistryLockHolderTest : public StoreInOpenFolder,
+                               public testing::WithParamInterface<HolderCase> {
+ protected:
+  void SetUp() override {
+    StoreInOpenFolder::SetUp();
+    LeaveRootOpen();
+  }
+  const HolderCase& Holder() const { return GetParam(); }
+};
+
+// A holder that never lets go costs one bounded wait: the write fails with the status
+// callers treat as a failed access, the wait is logged, reads go on, and once the
+// holder has gone writes work again.
+TEST_P(RegistryLockHolderTest, AWriteGivesUpAfterTheLimitAndReadsGoOn) {
+  if (Holder().otherUser && !testing_support::CanSwitchUser()) {
+    GTEST_SKIP() << "only root can become another user";
+  }
+  using testing_support::HeldInChild;
+  const char* lock = lock_.c_str();
+  HeldInChild holder(Holder().otherUser ? HeldInChild::As::kOtherUser : HeldInChild::As::kThisUser,
+                     [lock] {
+                       int fd = open(lock, O_RDONLY | O_CLOEXEC);
+                       return fd >= 0 && flock(fd, LOCK_EX) == 0;
+                     });
+  ASSERT_TRUE(holder.held()) << "the holder took the lock";
+
+  testing_support::LogCapture log;
+  long status = platform::kRegOk;
+  std::chrono::steady_clock::duration waited{};
+  testing_support::BoundedThread writer("the write under a held lock", [&] {
+    auto start = std::chrono::steady_clock::now();
+    status = store_.WriteString(kHklm, L"A", L"v", L"new");
+    waited = std::chrono::steady_clock::now() - start;
+  });
+  writer.Join();
+  std::wstring value;
+  long readStatus = store_.ReadString(kHklm, L"A", L"v", &value);
+  EXPECT_EQ(holder.Release(), 0);
+
+  EXPECT_EQ(status, platform::kRegWriteFault);
+  EXPECT_GE(waited, platform::kRegLockWait);
+  EXPECT_TRUE(log.Has(" Registry lock " + lock_ +
+                      " still held by another process after waiting 2000 ms, the registry "
+                      "access fails"))
+      << testing::PrintToString(log.lines());
+  EXPECT_EQ(readStatus, platform::kRegOk) << "reads take no lock";
+  EXPECT_EQ(value, L"old");
+  EXPECT_EQ(ModeOf(lock_), 0600u) << "tightened even while it was held";
+  ASSERT_EQ(store_.WriteString(kHklm, L"A", L"v", L"new"), platform::kRegOk);
+  EXPECT_EQ(store_.ReadString(kHklm, L"A", L"v", &value), platform::kRegOk);
+  EXPECT_EQ(value, L"new");
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, RegistryLockHolderTest,
+                         testing::Values(HolderCase{"ThisUsersProcess", false},
+                                         HolderCase{"AnotherUsersOldDescriptor", true}),
+                         [](const testing::TestParamInfo<HolderCase>& info) {
+                           return info.param.name;
+                         });
 
 }  // namespace
