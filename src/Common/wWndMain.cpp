@@ -15,6 +15,7 @@
 #include "flow/system_info_probe.h"
 #include "platform/curl_handle.h"
 #include "platform/diag_log.h"
+#include "platform/instance_lock.h"
 #include "platform/instance_name.h"
 #include "platform/stop_signals.h"
 #include "system/com_apartment.h"
@@ -81,6 +82,26 @@ MainWindowServices ProductServices(platform::Env& env, SystemProbe& probe,
   return services;
 }
 
+// A window name another user holds costs only the raising of this window by a second
+// start; it is logged once the log exists.
+void LogForeignHolder(const std::string& name, const platform::NameHolder& holder) {
+  if (holder.kind == platform::NameHolder::Kind::kOtherUser) {
+    LOG(INFO) << " Instance name " << name << " is held by another user (uid " << holder.uid
+              << "), going on without it";
+  } else if (holder.kind == platform::NameHolder::Kind::kNoAnswer) {
+    LOG(INFO) << " Instance name " << name
+              << " is held by a process that does not answer, going on without it";
+  }
+}
+
+// The single-instance rule per user: true when another process of this user holds the
+// product's name. A lock we cannot make (logged) never keeps the installer from starting.
+bool AnotherInstanceRuns(int id, std::unique_ptr<platform::InstanceLock>* lock) {
+  return platform::InstanceLock::Acquire(platform::InstanceLock::PrivateFolder(),
+                                         "ZKM_Downloader_" + std::to_string(id),
+                                         lock) == platform::InstanceLock::Result::kHeld;
+}
+
 }  // namespace
 
 int wWinMain(const std::string& commandLine) {
@@ -117,18 +138,21 @@ int wWinMain(const std::string& commandLine) {
     if (InstallUIMainWnd* window = MainWindow(toolkit, windowId)) window->Quit(0, false);
   };
   auto window = std::make_unique<InstallUIMainWnd>(toolkit, std::move(services));
-  std::unique_ptr<platform::InstanceName> windowClass =
-      platform::InstanceName::Claim(className, [&toolkit, &windowId](const std::string& request) {
+  platform::NameHolder classHolder;
+  std::unique_ptr<platform::InstanceName> windowClass = platform::InstanceName::Claim(
+      className,
+      [&toolkit, &windowId](const std::string& request) {
         if (request == kActivateRequest) RaiseWindow(toolkit, windowId);
-      });
+      },
+      &classHolder);
   constexpr uint32_t kStyle = ui::kWsPopup | ui::kWsSysMenu | ui::kWsMinimizeBox;
   window->Create(nullptr, L"Velmora Screen Recorder", kStyle, 0, 0, 600, 400);
   windowId = window->GetId();
+  if (!windowClass) LogForeignHolder(className, classHolder);
 
   int id = window->downloaderId();
-  std::unique_ptr<platform::InstanceName> mutex =
-      platform::InstanceName::Claim("ZKM_Downloader_" + std::to_string(id), nullptr);
-  if (!mutex) {
+  std::unique_ptr<platform::InstanceLock> mutex;
+  if (AnotherInstanceRuns(id, &mutex)) {
     LOG(INFO) << " Already exist instance, id is: " << id;
     return 0;
   }

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -33,16 +34,26 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un* addr) {
 // Sockets never reach child processes: a product we start must not keep our names.
 int NewSocket() { return socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0); }
 
-bool SameUser(int fd) {
+// The uid of the process at the other end of `fd`, or -1.
+int64_t PeerUid(int fd) {
   ucred peer{};
   socklen_t length = sizeof(peer);
-  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == getuid();
+  if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0) return -1;
+  return peer.uid;
 }
 
-// Connected socket to `name`, or -1.
+bool SameUser(int fd) { return PeerUid(fd) == static_cast<int64_t>(getuid()); }
+
+// Connected socket to `name`, or -1. A listener whose queue is full (one that never
+// accepts) makes connect wait; the send time-out bounds that wait.
 int Connect(const std::string& name) {
   int fd = NewSocket();
   if (fd < 0) return -1;
+  timeval limit{kRequestWaitMs / 1000, (kRequestWaitMs % 1000) * 1000};
+  if (setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof(limit)) != 0) {
+    close(fd);
+    return -1;
+  }
   sockaddr_un addr;
   socklen_t length = AbstractAddress(name, &addr);
   if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) {
@@ -65,9 +76,23 @@ std::string ReadRequest(int fd) {
   return request.substr(0, request.find('\n'));
 }
 
+NameHolder HolderOf(const std::string& name) {
+  NameHolder holder;
+  holder.kind = NameHolder::Kind::kNoAnswer;
+  int fd = Connect(name);
+  if (fd < 0) return holder;
+  int64_t uid = PeerUid(fd);
+  close(fd);
+  if (uid < 0) return holder;
+  holder.uid = static_cast<uint32_t>(uid);
+  holder.kind = holder.uid == getuid() ? NameHolder::Kind::kSameUser : NameHolder::Kind::kOtherUser;
+  return holder;
+}
+
 }  // namespace
 
-std::unique_ptr<InstanceName> InstanceName::Claim(const std::string& name, RequestHandler handler) {
+std::unique_ptr<InstanceName> InstanceName::Claim(const std::string& name, RequestHandler handler,
+                                                  NameHolder* holder) {
   int fd = NewSocket();
   if (fd < 0) {
     int error = errno;  // before the log line's own calls can change it
@@ -76,8 +101,13 @@ std::unique_ptr<InstanceName> InstanceName::Claim(const std::string& name, Reque
   }
   sockaddr_un addr;
   socklen_t length = AbstractAddress(name, &addr);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 ||
-      (handler && listen(fd, 4) != 0)) {
+  if (bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0) {
+    bool taken = errno == EADDRINUSE;
+    close(fd);
+    if (taken && holder) *holder = HolderOf(name);
+    return nullptr;
+  }
+  if (handler && listen(fd, 4) != 0) {
     close(fd);
     return nullptr;
   }

@@ -1,9 +1,10 @@
 // The installer as real processes in an X server of the test's own: a second start
-// raises the first window and leaves no trace, the names are per product, a start
-// after SIGKILL works, only the exact "debug" command line logs to the console, and
-// the window manager's close, SIGTERM or SIGINT during a download end the process at
-// once with their status; a whole install made with the keyboard alone; and every
-// page read through the accessibility bus, as a screen reader reads it.
+// raises the first window and leaves no trace, the names are per product and per user
+// (another user's taking them silences nobody), a start after SIGKILL works, only the
+// exact "debug" command line logs to the console, and the window manager's close,
+// SIGTERM or SIGINT during a download end the process at once with their status; a
+// whole install made with the keyboard alone; and every page read through the
+// accessibility bus, as a screen reader reads it.
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,13 +13,16 @@
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,8 +33,10 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "platform/instance_lock.h"
 #include "platform/instance_name.h"
 #include "support/accessibility_bus.h"
+#include "support/held_in_child.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
 
@@ -44,7 +50,7 @@ constexpr const char* kTitle = "^Velmora Screen Recorder$";
 constexpr const char* kBoxTitle = "^MSGUIDemo$";
 constexpr const char* kApp = "velmora-downloader";
 
-// The installer started with a private home, state and temp folder and `extraEnv`;
+// The installer started with a private home, state, runtime and temp folder and `extraEnv`;
 // standard output goes to a file.
 class Installer {
  public:
@@ -54,8 +60,11 @@ class Installer {
     std::string exe = testing_support::BinaryDir() + "/bin/velmora-downloader";
     std::vector<std::string> args = {exe};
     if (!argument.empty()) args.push_back(argument);
-    std::vector<std::string> env = {"HOME=" + root + "/home", "XDG_STATE_HOME=" + root + "/state",
-                                    "TMPDIR=" + root + "/tmp", "PATH=/usr/bin:/bin",
+    std::vector<std::string> env = {"HOME=" + root + "/home",
+                                    "XDG_STATE_HOME=" + root + "/state",
+                                    "XDG_RUNTIME_DIR=" + root + "/run",
+                                    "TMPDIR=" + root + "/tmp",
+                                    "PATH=/usr/bin:/bin",
                                     std::string("DISPLAY=") + getenv("DISPLAY")};
     // A sanitized build reads its options from the environment (leak checks off,
     // suppressions) in the installer as in the test.
@@ -130,6 +139,19 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
   return false;
 }
 
+// Binds the abstract `name`, listening when `listens` (the socket is left open for the
+// process's life). Plain system calls only, for a forked child.
+bool BindAbstract(const char* name, bool listens) {
+  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  size_t size = strlen(name);
+  memcpy(addr.sun_path + 1, name, size);
+  socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
+  return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 &&
+         (!listens || listen(fd, 8) == 0);
+}
+
 bool PortAnswers(int port) {
   int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -193,10 +215,11 @@ class InstallerProcess : public testing::Test {
     static testing_support::XvfbServer xvfb;
     static bool started = xvfb.Start();
     ASSERT_TRUE(started);
-    for (const char* sub : {"/home", "/state", "/tmp"}) {
+    for (const char* sub : {"/home", "/state", "/tmp", "/run"}) {
       std::filesystem::create_directories(root_.path() + sub);
     }
     chmod((root_.path() + "/tmp").c_str(), 0700);
+    chmod((root_.path() + "/run").c_str(), 0700);
   }
   std::vector<std::string> LogFiles() {
     std::vector<std::string> files;
@@ -249,6 +272,9 @@ class InstallerProcess : public testing::Test {
     return all;
   }
 
+  // The runtime folder the installers are given, where their single-instance lock lies.
+  std::string RuntimeFolder() const { return root_.path() + "/run"; }
+
   testing_support::TempDir root_;
 };
 
@@ -274,12 +300,51 @@ TEST_F(InstallerProcess, NamesArePerProduct) {
   Installer first(root_.path(), "");
   ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
   // Another product's installer holds its own names beside ours.
+  using platform::InstanceLock;
   auto otherWindow = platform::InstanceName::Claim("QX_UI_Frame_160", [](const std::string&) {});
-  auto otherMutex = platform::InstanceName::Claim("ZKM_Downloader_160", nullptr);
+  std::unique_ptr<InstanceLock> otherMutex;
+  std::unique_ptr<InstanceLock> ourMutex;
   EXPECT_NE(otherWindow, nullptr);
-  EXPECT_NE(otherMutex, nullptr);
-  EXPECT_EQ(platform::InstanceName::Claim("ZKM_Downloader_159", nullptr), nullptr)
+  EXPECT_EQ(InstanceLock::Acquire(RuntimeFolder(), "ZKM_Downloader_160", &otherMutex),
+            InstanceLock::Result::kAcquired);
+  EXPECT_EQ(InstanceLock::Acquire(RuntimeFolder(), "ZKM_Downloader_159", &ourMutex),
+            InstanceLock::Result::kHeld)
       << "our product's name is taken by the running installer";
+}
+
+// Abstract names are open to every user of the machine: another user that binds ours
+// first neither silences this user's installer nor lets a second start of it through.
+TEST_F(InstallerProcess, NamesTakenByAnotherUserSilenceNobody) {
+  if (!testing_support::CanSwitchUser()) GTEST_SKIP() << "only root can become another user";
+  using testing_support::HeldInChild;
+  HeldInChild squatter(HeldInChild::As::kOtherUser, [] {
+    return BindAbstract("QX_UI_Frame_159", true) && BindAbstract("ZKM_Downloader_159", false);
+  });
+  ASSERT_TRUE(squatter.held()) << "the other user took both names";
+
+  Installer first(root_.path(), "");
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "our window shows";
+  EXPECT_EQ(first.WaitExit(1), -1) << "and the installer keeps running";
+  ASSERT_TRUE(WaitFor([&] {
+    return InstallerLog().find(" Instance name QX_UI_Frame_159 is held by another user (uid " +
+                               std::to_string(testing_support::kOtherUid) +
+                               "), going on without it\n") != std::string::npos;
+  })) << InstallerLog();
+
+  // The window cannot be raised through the taken name; our own lock still stops a
+  // second start, which logs it in a log file of its own.
+  std::vector<std::string> firstLogs = LogFiles();
+  Installer second(root_.path(), "");
+  EXPECT_EQ(second.WaitExit(60), 0);
+  EXPECT_EQ(VisibleWindows().size(), 1u);
+  std::string secondLog;
+  for (const std::string& file : LogFiles()) {
+    if (std::find(firstLogs.begin(), firstLogs.end(), file) == firstLogs.end()) {
+      secondLog += testing_support::ReadFileBytes(file);
+    }
+  }
+  EXPECT_NE(secondLog.find(" Already exist instance, id is: 159\n"), std::string::npos)
+      << secondLog;
 }
 
 TEST_F(InstallerProcess, StartAfterSigkillWorks) {
