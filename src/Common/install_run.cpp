@@ -2,17 +2,19 @@
 
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
-#include "flow/install_run_rules.h"
-#include "flow/installer_command_line.h"
 #include "Common/install_session.h"
 #include "Common/progress_tickers.h"
 #include "build_settings.h"
 #include "engine/download_impl.h"
+#include "flow/install_run_rules.h"
+#include "flow/installer_command_line.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
+#include "platform/pinned_file.h"
 #include "system/embedded_signature.h"
 
 namespace {
@@ -30,8 +32,21 @@ struct RecordCopy {
 struct Companion {
   std::wstring name;
   std::wstring path;
+  // Opened once: the bytes verified are the bytes started.
+  std::unique_ptr<platform::PinnedFile> file;
   bool signatureValid = false;
 };
+
+// The file opened for its checks and its start; null, with a log line, when it is
+// refused (someone else could have written it or put it in place).
+std::unique_ptr<platform::PinnedFile> Pin(const std::wstring& path) {
+  std::unique_ptr<platform::PinnedFile> file;
+  std::string problem;
+  if (platform::PinnedFile::Open(path, &file, &problem) != 0) {
+    LOG(INFO) << " Installer refused, " << problem << ": " << platform::ToUtf8(path);
+  }
+  return file;
+}
 
 class InstallRun {
  public:
@@ -56,6 +71,7 @@ class InstallRun {
   bool BuildCommandLine(std::wstring* line);
   // The wait's outcome; *waits is the number of timed-out waits counted.
   enum class Outcome { kFinished, kTimedOut, kFailed, kLeftRunning };
+  // REQUIRES: Verify() passed (the installer is opened).
   Outcome RunInstaller(const std::wstring& line, int* waits);
   void RunCompanions();
   void TimeOutEnding(int waits);
@@ -78,6 +94,8 @@ class InstallRun {
   const InstallRequest& request_;
   platform::Env& env_;
   RecordCopy record_;
+  // Set by Verify; what RunInstaller starts.
+  std::unique_ptr<platform::PinnedFile> installer_;
   std::vector<Companion> companions_;
   std::unique_ptr<ProgressTicker> verifyTicker_;
   std::unique_ptr<ProgressTicker> installTicker_;
@@ -113,7 +131,7 @@ void InstallRun::CopyCompanions() {
     Companion companion;
     companion.name = state.companionNames[i];
     if (i < state.companionPaths.size()) companion.path = state.companionPaths[i];
-    companions_.push_back(companion);
+    companions_.push_back(std::move(companion));
   }
 }
 
@@ -129,18 +147,21 @@ void InstallRun::StopTickers() {
   installTicker_.reset();
 }
 
-// True when the installation may go on (the installer's signature is valid).
+// True when the installation may go on (the installer's signature is valid). A
+// refused installer fails both checks.
 bool InstallRun::Verify() {
-  const std::wstring& path = handover_.installerPath;
-  bool md5Passed = record_.loadSource == LayoutFile ||
-                   handover_.download->checkMD5(path, record_.md5, record_.md5Extra,
-                                                record_.softwareVersion) == 1;
+  installer_ = Pin(handover_.installerPath);
+  bool md5Passed =
+      record_.loadSource == LayoutFile ||
+      (installer_ && handover_.download->checkMD5(*installer_, record_.md5, record_.md5Extra,
+                                                  record_.softwareVersion) == 1);
   std::unique_ptr<trust::SignatureVerifier> verifier =
       trust::SignatureVerifier::FromTrustFile(services_.codesignTrustFile);
-  bool signaturePassed = FuntionImpl::VerifyEmbeddedSignature(*verifier, path);
+  bool signaturePassed = installer_ && FuntionImpl::VerifyEmbeddedSignature(*verifier, *installer_);
   for (Companion& companion : companions_) {
+    if (!companion.path.empty()) companion.file = Pin(companion.path);
     companion.signatureValid =
-        !companion.path.empty() && FuntionImpl::VerifyEmbeddedSignature(*verifier, companion.path);
+        companion.file && FuntionImpl::VerifyEmbeddedSignature(*verifier, *companion.file);
   }
   if (!md5Passed || !signaturePassed) SendExceptionReport(md5Passed, signaturePassed);
   return signaturePassed;
@@ -228,6 +249,7 @@ bool InstallRun::BuildCommandLine(std::wstring* line) {
 InstallRun::Outcome InstallRun::RunInstaller(const std::wstring& line, int* waits) {
   platform::SpawnRequest request;
   request.application = handover_.installerPath;
+  request.programFd = installer_->fd();
   request.commandLine = line;
   request.makeExecutable = true;
   std::unique_ptr<platform::ChildProcess> child;
@@ -264,6 +286,7 @@ void InstallRun::RunCompanions() {
     }
     platform::SpawnRequest request;
     request.application = companion.path;
+    request.programFd = companion.file->fd();
     request.commandLine = flow::BuildCompanionCommandLine(request_.installFolder, companion.name,
                                                           language, companion.path);
     request.makeExecutable = true;

@@ -20,12 +20,12 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-// MD5 of a file's bytes as 32 lower-case hex digits; an unreadable file gives the
+// MD5 of the bytes `file` reads as 32 lower-case hex digits; no file gives the
 // digest of no data, a read error the digest of what came before it.
-std::string FileMd5(const platform::FileSystem& files, const std::wstring& path) {
+std::string FileMd5(platform::SequentialFile* file) {
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   EVP_DigestInit_ex(ctx.get(), EVP_md5(), nullptr);
-  if (std::unique_ptr<platform::SequentialFile> file = files.OpenForReading(path)) {
+  if (file != nullptr) {
     std::vector<char> block(kDigestBlock);
     int64_t n;
     while ((n = file->Read(block.data(), block.size())) > 0) {
@@ -175,8 +175,20 @@ void CDownLoadImpl::reportStatistics(const DownloadInfo& info, bool cdn, double 
 
 int CDownLoadImpl::checkMD5(const std::wstring& path, const std::wstring& expected,
                             const std::wstring& alternative, const std::wstring& label) {
+  std::unique_ptr<platform::SequentialFile> file = context_.env.files().OpenForReading(path);
+  return checkDigest(path, FileMd5(file.get()), expected, alternative, label);
+}
+
+int CDownLoadImpl::checkMD5(const platform::PinnedFile& file, const std::wstring& expected,
+                            const std::wstring& alternative, const std::wstring& label) {
+  return checkDigest(file.path(), FileMd5(file.Reader().get()), expected, alternative, label);
+}
+
+int CDownLoadImpl::checkDigest(const std::wstring& path, const std::string& md5,
+                               const std::wstring& expected, const std::wstring& alternative,
+                               const std::wstring& label) {
   platform::FileSystem& files = context_.env.files();
-  std::wstring digest = platform::FromAnsi(FileMd5(files, path));
+  std::wstring digest = platform::FromAnsi(md5);
   LOG(INFO) << " MD5 of file " << platform::ToUtf8(path) << " is " << platform::ToUtf8(digest);
   files.WriteFileAtomic(path + L".db", platform::ToAnsi(label) + "###" + platform::ToAnsi(digest));
   if (digest == expected || digest == alternative) return 1;

@@ -19,6 +19,7 @@
 #include "engine/downloader.h"
 #include "engine/engine_context.h"
 #include "platform/network_probe.h"
+#include "platform/pinned_file.h"
 
 // Why the last SuperDownloadFile failed, where the result alone does not say.
 enum class DownloadFailure { kNone, kNoSpace };
@@ -59,6 +60,10 @@ class CDownLoadImpl {
   // A mismatch removes the resume file, so the next download fetches every byte.
   int checkMD5(const std::wstring& path, const std::wstring& expected,
                const std::wstring& alternative, const std::wstring& label);
+  // The same for the bytes of an opened file, whatever its path names now; the log
+  // line and the digest record are those of its path.
+  int checkMD5(const platform::PinnedFile& file, const std::wstring& expected,
+               const std::wstring& alternative, const std::wstring& label);
 
  private:
   // Deletes a leftover target (and its resume file) whose size is not the remote one;
@@ -68,6 +73,9 @@ class CDownLoadImpl {
   int watch(CDownloader& downloader, const std::string& url, bool cdn);
   // Stops the controller, waits for it and returns `result`.
   static int giveUp(CDownloader& downloader, int result);
+  // The digest's log line, record and comparison.
+  int checkDigest(const std::wstring& path, const std::string& md5, const std::wstring& expected,
+                  const std::wstring& alternative, const std::wstring& label);
   void reportStatistics(const DownloadInfo& info, bool cdn, double minRate, double maxRate);
   void report(int64_t downloaded, int64_t total);
 

@@ -6,7 +6,8 @@
 // command line was built with. The first token is the program name (quotes group,
 // backslashes are literal); every later token follows the quote/backslash rules.
 //
-// A child inherits our standard streams and no other descriptor.
+// A child inherits our standard streams and no other descriptor (but a script started
+// through SpawnRequest::programFd, which keeps that one).
 //
 // Failures are errno values (0 on success), kept as the system gave them so callers
 // can report them as decimal codes. ChildProcess owns one child; Processes and the
@@ -38,6 +39,11 @@ struct SpawnRequest {
   std::wstring commandLine;
   // The child's working folder; empty: ours.
   std::wstring workingFolder;
+  // Set (>= 3): the program is this open file (a PinnedFile's) and is started through
+  // it, whatever its path names by now; `application` is then only the name it is
+  // started as. A script keeps exactly this descriptor open across the start, as its
+  // interpreter reads it from /dev/fd/<n>.
+  int programFd = -1;
   // Adds the execute bit (where the read bit is) before the start: for a program we
   // downloaded ourselves.
   bool makeExecutable = false;

@@ -125,14 +125,33 @@ int ResolveProgram(const std::string& program, std::string* path) {
   return 0;
 }
 
+// Execute wherever read is allowed, so nothing becomes runnable for someone who
+// could not read it before.
+mode_t WithExecuteBits(mode_t mode) {
+  mode &= 07777;
+  return mode | S_IXUSR | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
+}
+
 int AddExecuteBits(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return errno;
-  mode_t mode = info.st_mode & 07777;
-  // Execute wherever read is allowed, so nothing becomes runnable for someone who
-  // could not read it before.
-  mode |= S_IXUSR | ((mode & S_IRGRP) ? S_IXGRP : 0) | ((mode & S_IROTH) ? S_IXOTH : 0);
-  return chmod(path.c_str(), mode) == 0 ? 0 : errno;
+  return chmod(path.c_str(), WithExecuteBits(info.st_mode)) == 0 ? 0 : errno;
+}
+
+int AddExecuteBits(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) != 0) return errno;
+  return fchmod(fd, WithExecuteBits(info.st_mode)) == 0 ? 0 : errno;
+}
+
+// Whether the program in `fd` is a script, whose interpreter then opens /dev/fd/<fd>.
+bool IsScript(int fd) {
+  char magic[2];
+  ssize_t got;
+  do {
+    got = pread(fd, magic, sizeof magic, 0);
+  } while (got < 0 && errno == EINTR);
+  return got == 2 && magic[0] == '#' && magic[1] == '!';
 }
 
 std::vector<char*> PointersTo(std::vector<std::string>& strings) {
@@ -146,6 +165,10 @@ std::vector<char*> PointersTo(std::vector<std::string>& strings) {
 // calls are allowed.
 struct LaunchPlan {
   std::string path;
+  // Set: the program is started through this descriptor instead of `path`; kept open
+  // across exec (not close-on-exec) only for a script.
+  int programFd = -1;
+  bool keepProgramFd = false;
   int descriptorLimit = 0;
   std::vector<std::string> argv, envp;
   std::string workingFolder;
@@ -178,7 +201,12 @@ void CloseDescriptorsOnExec(int descriptorLimit) {
          setgid(plan.user->gid) == 0 && setuid(plan.user->uid) == 0;
   }
   if (ok && !plan.workingFolder.empty()) ok = chdir(plan.workingFolder.c_str()) == 0;
-  if (ok) execve(plan.path.c_str(), argv, envp);
+  if (ok && plan.keepProgramFd) ok = fcntl(plan.programFd, F_SETFD, 0) == 0;
+  if (ok && plan.programFd >= 0) {
+    execveat(plan.programFd, "", argv, envp, AT_EMPTY_PATH);
+  } else if (ok) {
+    execve(plan.path.c_str(), argv, envp);
+  }
   int error = errno;
   ssize_t ignored = write(errorPipe, &error, sizeof error);
   (void)ignored;
@@ -214,6 +242,20 @@ int Launch(LaunchPlan& plan, pid_t* pid) {
   }
   *pid = child;
   return 0;
+}
+
+// The file the child starts, marked executable when asked.
+int PlanProgram(const SpawnRequest& request, const std::wstring& program, LaunchPlan* plan) {
+  if (request.programFd < 0) {
+    if (int error = ResolveProgram(ToNativePath(program), &plan->path)) return error;
+    return request.makeExecutable ? AddExecuteBits(plan->path) : 0;
+  }
+  // Below 3 a standard stream would be put over it in the child.
+  if (request.programFd <= 2) return EBADF;
+  plan->programFd = request.programFd;
+  plan->path = ToNativePath(program);
+  plan->keepProgramFd = IsScript(plan->programFd);
+  return request.makeExecutable ? AddExecuteBits(plan->programFd) : 0;
 }
 
 int DescriptorLimit() { return static_cast<int>(std::min<long>(sysconf(_SC_OPEN_MAX), INT_MAX)); }
@@ -356,10 +398,7 @@ int SystemProcesses::Spawn(const SpawnRequest& request, std::unique_ptr<ChildPro
   std::wstring program = request.application;
   if (program.empty() && !tokens.empty()) program = tokens[0];
   LaunchPlan plan;
-  if (int error = ResolveProgram(ToNativePath(program), &plan.path)) return error;
-  if (request.makeExecutable) {
-    if (int error = AddExecuteBits(plan.path)) return error;
-  }
+  if (int error = PlanProgram(request, program, &plan)) return error;
   plan.argv.push_back(tokens.empty() || tokens[0].empty() ? plan.path : ToNativePath(tokens[0]));
   for (size_t i = 1; i < tokens.size(); ++i) plan.argv.push_back(ToNativePath(tokens[i]));
   plan.workingFolder = ToNativePath(request.workingFolder);

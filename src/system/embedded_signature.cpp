@@ -12,6 +12,12 @@ constexpr size_t kMaxMessage = 255;
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
+bool LogVerdict(const trust::Result& result, const std::wstring& path) {
+  LOG(INFO) << " VerifyEmbeddedSignature result is " << static_cast<int32_t>(result.status) << ", "
+            << platform::ToUtf8(SignatureMessage(result, path));
+  return result.status == trust::kSuccess;
+}
+
 }  // namespace
 
 std::wstring SignatureMessage(const trust::Result& result, const std::wstring& path) {
@@ -53,10 +59,12 @@ std::wstring SignatureMessage(const trust::Result& result, const std::wstring& p
 }
 
 bool VerifyEmbeddedSignature(const trust::SignatureVerifier& verifier, const std::wstring& path) {
-  trust::Result result = verifier.Verify(path);
-  LOG(INFO) << " VerifyEmbeddedSignature result is " << static_cast<int32_t>(result.status) << ", "
-            << platform::ToUtf8(SignatureMessage(result, path));
-  return result.status == trust::kSuccess;
+  return LogVerdict(verifier.Verify(path), path);
+}
+
+bool VerifyEmbeddedSignature(const trust::SignatureVerifier& verifier,
+                             const platform::PinnedFile& file) {
+  return LogVerdict(verifier.Verify(file), file.path());
 }
 
 bool VerifyEmbeddedSignature(const std::wstring& path) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/pinned_file.h"
 #include "system/signature_verifier.h"
 
 namespace FuntionImpl {
@@ -14,6 +15,9 @@ namespace FuntionImpl {
 bool VerifyEmbeddedSignature(const std::wstring& path);
 // The same against the anchors of `verifier`.
 bool VerifyEmbeddedSignature(const trust::SignatureVerifier& verifier, const std::wstring& path);
+// The same for the bytes of an opened file; the log line names its path.
+bool VerifyEmbeddedSignature(const trust::SignatureVerifier& verifier,
+                             const platform::PinnedFile& file);
 
 // The message of the log line for a verdict on `path` (at most 255 characters).
 std::wstring SignatureMessage(const trust::Result& result, const std::wstring& path);

@@ -21,16 +21,28 @@ std::unique_ptr<SignatureVerifier> SignatureVerifier::FromTrustFile(const std::s
   return std::make_unique<SignatureVerifier>(std::move(anchors));
 }
 
+namespace {
+
+Result VerifyFile(const SignedFile& file, const TrustAnchors& anchors) {
+  PeLayout layout;
+  Result result = ReadPeLayout(file, &layout) ? VerifyAuthenticode(file, layout, anchors)
+                                              : VerifyAppendedSignature(file, anchors);
+  // OpenSSL's reasons are in the status; none may linger on this thread.
+  ERR_clear_error();
+  return result;
+}
+
+}  // namespace
+
 Result SignatureVerifier::Verify(const std::wstring& path) const {
   int error = 0;
   std::unique_ptr<SignedFile> file = SignedFile::Open(path, &error);
   if (!file) return Result{FromErrno(error), FromErrno(error)};
-  PeLayout layout;
-  Result result = ReadPeLayout(*file, &layout) ? VerifyAuthenticode(*file, layout, *anchors_)
-                                               : VerifyAppendedSignature(*file, *anchors_);
-  // OpenSSL's reasons are in the status; none may linger on this thread.
-  ERR_clear_error();
-  return result;
+  return VerifyFile(*file, *anchors_);
+}
+
+Result SignatureVerifier::Verify(const platform::PinnedFile& file) const {
+  return VerifyFile(*SignedFile::Borrow(file.fd(), file.size()), *anchors_);
 }
 
 }  // namespace trust

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/pinned_file.h"
 #include "system/trust_anchors.h"
 #include "system/trust_status.h"
 
@@ -22,6 +23,8 @@ class SignatureVerifier {
   static std::unique_ptr<SignatureVerifier> FromTrustFile(const std::string& pemFile);
 
   Result Verify(const std::wstring& path) const;
+  // The same for the bytes of an opened file, whatever its path names now.
+  Result Verify(const platform::PinnedFile& file) const;
 
  private:
   std::unique_ptr<TrustAnchors> anchors_;

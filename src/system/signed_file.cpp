@@ -88,10 +88,16 @@ std::unique_ptr<SignedFile> SignedFile::Open(const std::wstring& path, int* erro
     close(fd);
     return nullptr;
   }
-  return std::unique_ptr<SignedFile>(new SignedFile(fd, static_cast<uint64_t>(info.st_size)));
+  return std::unique_ptr<SignedFile>(new SignedFile(fd, static_cast<uint64_t>(info.st_size), true));
 }
 
-SignedFile::~SignedFile() { close(fd_); }
+std::unique_ptr<SignedFile> SignedFile::Borrow(int fd, uint64_t size) {
+  return std::unique_ptr<SignedFile>(new SignedFile(fd, size, false));
+}
+
+SignedFile::~SignedFile() {
+  if (owned_) close(fd_);
+}
 
 bool SignedFile::Contains(uint64_t offset, uint64_t length) const {
   return offset <= size_ && length <= size_ - offset;

@@ -1,8 +1,9 @@
 // SignedFile: read-only access to one file whose embedded signature is checked.
 //
 // Every read is bounded by the file's size as measured when it was opened, so a
-// length taken from the file itself can never read outside it. Owns its descriptor;
-// reads use pread, so one object may be read from several threads.
+// length taken from the file itself can never read outside it. Owns the descriptor it
+// opened (a borrowed one stays its owner's); reads use pread, so one object may be
+// read from several threads.
 #pragma once
 
 #include <openssl/bio.h>
@@ -18,6 +19,9 @@ class SignedFile {
  public:
   // nullptr and the errno in *error when the file cannot be opened as a regular file.
   static std::unique_ptr<SignedFile> Open(const std::wstring& path, int* error);
+  // Reads the open regular file `fd` of `size` bytes, which is not closed.
+  // REQUIRES: the descriptor stays open for the life of this object.
+  static std::unique_ptr<SignedFile> Borrow(int fd, uint64_t size);
   ~SignedFile();
   SignedFile(const SignedFile&) = delete;
   SignedFile& operator=(const SignedFile&) = delete;
@@ -34,9 +38,10 @@ class SignedFile {
   BIO* RangeBio(uint64_t offset, uint64_t length) const;
 
  private:
-  SignedFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+  SignedFile(int fd, uint64_t size, bool owned) : fd_(fd), size_(size), owned_(owned) {}
   int fd_;
   uint64_t size_;
+  bool owned_;
 };
 
 }  // namespace trust

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <thread>
+#include <utility>
 
 #include "Common/msg_type.h"
 #include "engine/download_impl.h"
@@ -24,7 +27,9 @@
 #include "server.h"
 #include "support/deadline.h"
 #include "support/log_capture.h"
+#include "support/other_user.h"
 #include "support/setup_log.h"
+#include "support/signing_fixture.h"
 #include "support/stand_in_weblog.h"
 #include "telemetry/user_log.h"
 #include "telemetry/weblog.h"
@@ -109,6 +114,10 @@ struct Outcome {
 
 class InstallRun : public WindowFixture {
  protected:
+  InstallRun() = default;
+  explicit InstallRun(const std::function<void(platform::EnvParts&)>& adjust)
+      : WindowFixture(adjust) {}
+
   void SetUp() override {
     processes_->spawnForReal = true;
     sim_ = std::make_unique<vendor_sim::Server>(vendor_sim::Options(), recorder_);
@@ -508,6 +517,209 @@ TEST_F(InstallRun, CompanionsRunOnlyWithAValidSignature) {
       log_.Has(" SubProgram not run, its signature check failed: " + platform::ToNativePath(bad)));
   EXPECT_TRUE(Visible(*window, L"finish_label"));
   EXPECT_TRUE(Reports().size() == 1u) << "the product's empty digest only";
+}
+
+// The real file system that runs a step once, just before the first digest record is
+// written: after the installer's digest, before its signature check.
+class DigestHookFileSystem : public SpaceFileSystem {
+ public:
+  using platform::FileSystem::WriteFileAtomic;
+  using SpaceFileSystem::SpaceFileSystem;
+  void BeforeDigestRecord(std::function<void()> step) { step_ = std::move(step); }
+  bool WriteFileAtomic(const std::wstring& path,
+                       const std::function<bool(FILE*)>& write) const override {
+    if (path.ends_with(L".db") && step_) std::exchange(step_, nullptr)();
+    return SpaceFileSystem::WriteFileAtomic(path, write);
+  }
+
+ private:
+  mutable std::function<void()> step_;
+};
+
+// The fixture's processes with a step run once just before the start of one program.
+class SpawnHookProcesses : public platform::Processes {
+ public:
+  explicit SpawnHookProcesses(std::unique_ptr<platform::Processes> inner)
+      : inner_(std::move(inner)) {}
+  void BeforeStartOf(const std::wstring& application, std::function<void()> step) {
+    application_ = application;
+    step_ = std::move(step);
+  }
+  int Spawn(const platform::SpawnRequest& request,
+            std::unique_ptr<platform::ChildProcess>* child) override {
+    if (step_ && request.application == application_) std::exchange(step_, nullptr)();
+    return inner_->Spawn(request, child);
+  }
+  int OpenWithShell(const std::wstring& target) override { return inner_->OpenWithShell(target); }
+  int ShowInFileManager(const std::wstring& path) override {
+    return inner_->ShowInFileManager(path);
+  }
+  std::vector<std::wstring> RunningExecutableNames() override {
+    return inner_->RunningExecutableNames();
+  }
+
+ private:
+  std::unique_ptr<platform::Processes> inner_;
+  std::wstring application_;
+  std::function<void()> step_;
+};
+
+// Another user's program as the swap puts it in place of an installer: a script that
+// carries a valid signature of the product's signer, so that only the bytes decide,
+// and records that it ran in `marker`.
+bool WriteSignedScript(const std::string& path, const std::string& marker) {
+  std::string plain = path + ".plain";
+  if (!testing_support::SigningFixture::WriteFile(
+          plain, "#!/bin/sh\nid -u > '" + marker + "'\nexit 0\n")) {
+    return false;
+  }
+  fs::path pki = fs::path(DL_DEMO_CA_FILE).parent_path();
+  using testing_support::Quote;
+  int signedWith = testing_support::SigningFixture::Run(
+      "sh", Quote(testing_support::SourceDir() + "/tools/demo-product/sign-appended.sh") + " " +
+                Quote(pki / "signer.pem") + " " + Quote(pki / "signer.key") + " " + Quote(plain) +
+                " " + Quote(path));
+  fs::remove(plain);
+  return signedWith == 0;
+}
+
+class SwappedInstaller : public InstallRun {
+ protected:
+  SwappedInstaller()
+      : InstallRun([this](platform::EnvParts& parts) {
+          auto files = std::make_unique<DigestHookFileSystem>(*parts.files);
+          files_ = files.get();
+          parts.files = std::move(files);
+          parts.processes = std::make_unique<SpawnHookProcesses>(std::move(parts.processes));
+        }) {}
+
+  DigestHookFileSystem& files() { return dynamic_cast<DigestHookFileSystem&>(env().files()); }
+  SpawnHookProcesses& processes() { return dynamic_cast<SpawnHookProcesses&>(env().processes()); }
+};
+
+// Someone who can rename entries in the download folder's chain swaps an installer's
+// path for a signed script of its own once the run has opened it: the bytes that were
+// checked are the bytes that run.
+TEST_F(SwappedInstaller, ASwapAfterTheChecksCannotChangeWhatRuns) {
+  enum class Moment { kAfterTheDigest, kAtTheStart };
+  enum class Swap { kFileRenamedOver, kFolderReplaced };
+  struct Case {
+    const char* name;
+    Moment moment;
+    Swap swap;
+    bool companion;  // the swapped path is a companion installer's
+  } cases[] = {
+      {"file renamed over, after the digest", Moment::kAfterTheDigest, Swap::kFileRenamedOver,
+       false},
+      {"folder replaced, after the digest", Moment::kAfterTheDigest, Swap::kFolderReplaced, false},
+      {"file renamed over, at the start", Moment::kAtTheStart, Swap::kFileRenamedOver, false},
+      {"folder replaced, at the start", Moment::kAtTheStart, Swap::kFolderReplaced, false},
+      {"companion renamed over, at its start", Moment::kAtTheStart, Swap::kFileRenamedOver, true},
+  };
+  const std::string other = root_.path() + "/other";
+  const std::string marker = root_.path() + "/swapped-script-ran";
+  fs::create_directories(other);
+  ASSERT_TRUE(WriteSignedScript(other + "/script", marker));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"/dl", "/dl-away", "/apps"}) fs::remove_all(root_.path() + folder);
+    fs::create_directories(root_.path() + "/dl");
+    fs::remove(marker);
+    auto window =
+        OpenRunning(c.companion ? std::map<std::wstring, std::wstring>{{L"Downloader_id", L"277"}}
+                                : std::map<std::wstring, std::wstring>{});
+    std::wstring installer = Installer(true);
+    std::wstring companion = Installer(true, "toolkit_setup.exe");
+    if (c.companion) {
+      InstallWindowState& state = window->windowState();
+      platform::MutexLock lock(&state.companionMutex);
+      state.companionPaths = {companion};
+    }
+    std::string checked = Md5Of(platform::ToNativePath(installer));
+    {
+      platform::RecursiveMutexLock lock(&window->configure().mutex);
+      window->configure().Md5 = platform::FromUtf8(checked);
+    }
+    std::string target = platform::ToNativePath(c.companion ? companion : installer);
+    auto swap = [&] {
+      if (c.swap == Swap::kFileRenamedOver) {
+        fs::copy_file(other + "/script", target + ".new");
+        fs::rename(target + ".new", target);
+      } else {
+        fs::rename(root_.path() + "/dl", root_.path() + "/dl-away");
+        fs::create_directories(root_.path() + "/dl");
+        fs::copy_file(other + "/script", target);
+      }
+    };
+    if (c.moment == Moment::kAfterTheDigest) {
+      files().BeforeDigestRecord(swap);
+    } else {
+      processes().BeforeStartOf(platform::FromNativePath(target), swap);
+    }
+    Outcome outcome = Run(*window, installer, RunServices());
+
+    EXPECT_FALSE(fs::exists(marker)) << "the swapped-in script ran";
+    EXPECT_EQ(outcome.boxKind, -1);
+    EXPECT_TRUE(fs::exists(ProductIn(*window)));
+    if (c.companion) {
+      fs::path folder = platform::ToNativePath(window->installFolder());
+      EXPECT_TRUE(fs::exists(folder / "Halvestrom Toolkit" / "VelmoraScreenRecorder.exe"));
+    }
+    EXPECT_TRUE(Has(SetupLog(), "Setup finished: installed"));
+    EXPECT_TRUE(log_.Has(" MD5 of file " + platform::ToNativePath(installer) + " is " + checked));
+    EXPECT_TRUE(Visible(*window, L"finish_label"));
+  }
+}
+
+// An installer that is a link, or that someone else could have written, is not
+// checked or started: the run ends as a failed signature check does.
+TEST_F(InstallRun, AnInstallerSomeoneElseControlsIsRefused) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string& path)> make;
+  } cases[] = {
+      // The row that needs root comes last: it skips the test where it cannot run.
+      {"a symbolic link",
+       [this](const std::string& path) {
+         std::string real = root_.path() + "/elsewhere.exe";
+         fs::rename(path, real);
+         fs::create_symlink(real, path);
+       }},
+      {"writable by its group", [](const std::string& path) { chmod(path.c_str(), 0664); }},
+      {"writable by others", [](const std::string& path) { chmod(path.c_str(), 0646); }},
+      {"another user's",
+       [](const std::string& path) {
+         EXPECT_EQ(chown(path.c_str(), testing_support::kOtherUid, testing_support::kOtherUid), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "another user's" && !testing_support::CanSwitchUser()) {
+      GTEST_SKIP() << "only root can give a file to another uid";
+    }
+    for (const char* folder : {"/dl", "/apps"}) fs::remove_all(root_.path() + folder);
+    fs::remove(root_.path() + "/elsewhere.exe");
+    fs::create_directories(root_.path() + "/dl");
+    recorder_.Clear();
+    std::size_t refusalsBefore = log_.Starting(" Installer refused, ").size();
+    auto window = OpenRunning();
+    std::wstring installer = Installer(true);
+    {
+      platform::RecursiveMutexLock lock(&window->configure().mutex);
+      window->configure().Md5 = platform::FromUtf8(Md5Of(platform::ToNativePath(installer)));
+    }
+    c.make(platform::ToNativePath(installer));
+    Outcome outcome = Run(*window, installer, RunServices());
+
+    EXPECT_EQ(outcome.boxKind, MsgMd5Fail);
+    EXPECT_FALSE(fs::exists(ProductIn(*window))) << "the installer must not run";
+    EXPECT_TRUE(OnFailurePage(*window));
+    EXPECT_EQ(log_.Starting(" Installer refused, ").size(), refusalsBefore + 1);
+    EXPECT_EQ(Reports(),
+              std::vector<std::string>{"pid=159&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"});
+    std::vector<std::string> actions = events_.actions();
+    EXPECT_EQ(actions, (std::vector<std::string>{"DownloaderFailed", "8.DownFail"}));
+  }
 }
 
 // The whole flow: the real worker downloads the demo installer from the stand-in and
