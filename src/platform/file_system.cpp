@@ -19,6 +19,7 @@
 #include "platform/folder_chain.h"
 #include "platform/open_file_posix.h"
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 
 namespace platform {
 namespace {
@@ -28,26 +29,20 @@ std::string Environment(const char* name) {
   return value ? value : "";
 }
 
-// Owned by us, a real folder (not a link to one), no access for group or others.
-bool IsPrivateFolder(const std::string& path) {
-  struct stat info;
-  return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-         (info.st_mode & 077) == 0;
-}
-
 // A private folder no one but root and us can replace: what root verifies or runs
 // may lie in it.
 bool IsSafeFolder(const std::string& path, std::string* problem) {
-  if (!IsPrivateFolder(path)) {
+  if (!IsOwnPrivateFolder(path)) {
     *problem = path + ": not a folder of ours closed to group and others";
     return false;
   }
   return IsPrivateChain(path, problem);
 }
 
-// Makes `path` 0700 when missing (its parents as usual). A folder that exists is left
-// as it is: one that was open to others may hold what they put there.
-void MakePrivateFolder(const std::string& path) {
+// Makes `path` 0700 when missing (its parents as usual). Unlike MakePrivateFolder, a
+// folder that exists is left as it is: one that was open to others may hold what they
+// put there, so it is refused rather than closed.
+void MakeFolderIfMissing(const std::string& path) {
   if (mkdir(path.c_str(), 0700) != 0 && errno == ENOENT) {
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
@@ -65,7 +60,7 @@ std::wstring SystemTempFolder() {
   for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
     std::string value = Environment(name);
     if (value.empty() || value[0] != '/') continue;
-    if (IsPrivateFolder(value)) return FromNativePath(value);
+    if (IsOwnPrivateFolder(value)) return FromNativePath(value);
     LOG(INFO) << " " << name << " is not a private folder, not used: " << value;
   }
   return FromNativePath("/tmp/" + ProgramFolderFor(geteuid()));
@@ -157,7 +152,7 @@ std::wstring FileSystem::UserTempDir() const {
   std::string path = ToNativePath(folders_.userTemp);
   std::string problem = "no temp folder";
   if (!path.empty()) {
-    MakePrivateFolder(path);
+    MakeFolderIfMissing(path);
     if (IsSafeFolder(path, &problem)) return folders_.userTemp;
   }
   return TempFallback(path, problem);
@@ -191,14 +186,14 @@ std::wstring FileSystem::NewUserTemp() const {
   if (folders_.userCache.empty()) return {};
   std::string cache =
       ToNativePath(JoinPath(folders_.userCache, FromNativePath(kProgramFolderName)));
-  MakePrivateFolder(cache);
+  MakeFolderIfMissing(cache);
   return IsSafeFolder(cache, &problem) ? FromNativePath(cache) : std::wstring();
 }
 
 std::wstring FileSystem::RootPrivateDir() const {
   std::string path = ToNativePath(folders_.rootPrivate);
   if (path.empty()) return {};
-  MakePrivateFolder(path);
+  MakeFolderIfMissing(path);
   std::string problem;
   if (IsSafeFolder(path, &problem)) return folders_.rootPrivate;
   LOG(INFO) << " Private folder not usable: " << problem;
