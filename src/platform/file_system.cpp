@@ -103,6 +103,15 @@ int CreateTempBeside(const std::string& target, std::string* tempPath) {
   return -1;
 }
 
+// A file of ours made under a looser umask (by an earlier run) loses its group and
+// other write bits.
+void CloseToOtherWriters(int fd) {
+  struct stat info;
+  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 022) != 0) {
+    fchmod(fd, info.st_mode & 07755);
+  }
+}
+
 void SyncFolderOf(const std::string& path) {
   std::string folder = std::filesystem::path(path).parent_path().string();
   int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -390,7 +399,8 @@ std::unique_ptr<PositionedFile> FileSystem::OpenForUpdate(const std::wstring& pa
                                                           int* error) const {
   std::string native = ToNativePath(path);
   *created = true;
-  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Writable by us alone whatever the umask: the file may be a program we run.
+  int fd = open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0 && errno == EEXIST) {
     *created = false;
     fd = open(native.c_str(), O_RDWR | O_CLOEXEC);
@@ -400,6 +410,7 @@ std::unique_ptr<PositionedFile> FileSystem::OpenForUpdate(const std::wstring& pa
     *error = errno;
     return nullptr;
   }
+  CloseToOtherWriters(fd);
   return std::make_unique<PosixPositionedFile>(fd);
 }
 

@@ -98,9 +98,10 @@ class FileSystem {
   virtual bool AppendFile(const std::wstring& path, std::string_view bytes) const;
   // Writes atomically (temp file, fsync, rename); false on any failure, the old file kept.
   bool WriteFileAtomic(const std::wstring& path, std::string_view bytes) const;
-  // Opens `path` for positioned reading and writing, creating it when missing and
-  // never truncating it; `*created` tells whether this call made it. Null with
-  // `*error` set to the errno value on failure.
+  // Opens `path` for positioned reading and writing, creating it when missing (0644)
+  // and never truncating it; a file of ours open to other writers is closed to them.
+  // `*created` tells whether this call made it. Null with `*error` set to the errno
+  // value on failure.
   virtual std::unique_ptr<PositionedFile> OpenForUpdate(const std::wstring& path, bool* created,
                                                         int* error) const;
   // Opens `path` for reading from its start; null when it cannot be opened.

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
-#include <pwd.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -18,6 +17,7 @@
 #include <optional>
 #include <thread>
 
+#include "platform/logged_on_user.h"
 #include "platform/paths.h"
 #include "platform/percent_escape.h"
 #include "platform/process.h"
@@ -31,47 +31,6 @@ constexpr uint32_t kFileManagerWaitMs = 5000;
 // A killed child is normally gone at once; if not, ~ChildProcess reaps it later.
 constexpr uint32_t kKilledChildWaitMs = 1000;
 
-// The user we act for when running as root on someone's behalf.
-struct UserIdentity {
-  uid_t uid;
-  gid_t gid;
-  std::vector<gid_t> groups;
-  std::string name, home, shell;
-};
-
-std::optional<uid_t> ParseUid(const char* text) {
-  if (text == nullptr || *text == '\0') return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  unsigned long value = strtoul(text, &end, 10);
-  if (errno != 0 || *end != '\0' || text[0] == '-' || value == 0 || value >= UINT_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<uid_t>(value);
-}
-
-std::optional<UserIdentity> LoggedOnUser() {
-  if (geteuid() != 0) return std::nullopt;
-  std::optional<uid_t> uid = ParseUid(getenv("SUDO_UID"));
-  if (!uid) uid = ParseUid(getenv("PKEXEC_UID"));
-  if (!uid) return std::nullopt;
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(*uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found) {
-    return std::nullopt;
-  }
-  UserIdentity user{entry.pw_uid, entry.pw_gid, {}, entry.pw_name, entry.pw_dir, entry.pw_shell};
-  int count = 64;
-  user.groups.resize(count);
-  if (getgrouplist(entry.pw_name, entry.pw_gid, user.groups.data(), &count) < 0) {
-    user.groups.resize(count);
-    getgrouplist(entry.pw_name, entry.pw_gid, user.groups.data(), &count);
-  }
-  user.groups.resize(std::max(count, 0));
-  return user;
-}
-
 // Our environment with the identity variables of `user` in place of ours.
 std::vector<std::string> EnvironmentFor(const std::optional<UserIdentity>& user) {
   static const char* kReplaced[] = {"HOME=", "USER=", "LOGNAME=", "SHELL=", "SUDO_", "PKEXEC_UID="};
@@ -83,7 +42,8 @@ std::vector<std::string> EnvironmentFor(const std::optional<UserIdentity>& user)
         });
     if (!replaced) vars.emplace_back(*entry);
   }
-  if (user) {
+  // A user the password database does not know gets none of them rather than ours.
+  if (user && !user->name.empty()) {
     vars.push_back("HOME=" + user->home);
     vars.push_back("USER=" + user->name);
     vars.push_back("LOGNAME=" + user->name);

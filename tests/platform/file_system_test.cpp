@@ -152,6 +152,24 @@ TEST_F(FileSystemTest, AppendsCreateTheFileAndKeepEarlierLines) {
   EXPECT_FALSE(files_->AppendFile(Path("folder"), "x"));
 }
 
+// The download target may become a program we run: no umask leaves it writable by
+// others, and one an earlier run left open to them is closed.
+TEST_F(FileSystemTest, FilesOpenedForUpdateAreWritableByUsAlone) {
+  mode_t old = umask(002);
+  bool created = false;
+  int error = 0;
+  EXPECT_NE(files_->OpenForUpdate(Path("fresh"), &created, &error), nullptr);
+  MakeFile("earlier", "abc");
+  chmod((dir_.path() + "/earlier").c_str(), 0666);
+  EXPECT_NE(files_->OpenForUpdate(Path("earlier"), &created, &error), nullptr);
+  umask(old);
+  for (const char* name : {"fresh", "earlier"}) {
+    struct stat info;
+    ASSERT_EQ(stat((dir_.path() + "/" + name).c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u) << name;
+  }
+}
+
 TEST_F(FileSystemTest, PrivateTempFolderIsCreatedOwnerOnly) {
   std::wstring temp = files_->UserTempDir();
   ASSERT_EQ(temp, Path("temp/private"));
