@@ -1,10 +1,8 @@
 #include "platform/instance_lock.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/diag_log.h"
@@ -33,14 +31,12 @@ InstanceLock::Result InstanceLock::Acquire(const std::string& folder, const std:
     return Result::kUnavailable;
   }
   std::string path = folder + "/" + name;
-  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  int fd = OpenPrivateFile(path);
   if (fd < 0) {
     error = errno;  // before the log line's own calls can change it
     LOG(INFO) << " Instance lock " << path << " cannot be opened: " << ErrnoText(error);
     return Result::kUnavailable;
   }
-  struct stat info;
-  if (fstat(fd, &info) == 0 && (info.st_mode & 077) != 0) fchmod(fd, 0600);
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error = errno;
     close(fd);

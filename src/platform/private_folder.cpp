@@ -47,4 +47,14 @@ int MakePrivateFolder(const std::string& folder) {
   return error;
 }
 
+int OpenPrivateFile(const std::string& path) {
+  int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0) {
+    fchmod(fd, 0600);
+  }
+  return fd;
+}
+
 }  // namespace platform

@@ -26,4 +26,9 @@ bool IsOwnPrivateFolder(const std::string& path);
 // (ENOTDIR or ELOOP when `folder` is a file or a link).
 int MakePrivateFolder(const std::string& folder);
 
+// Opens `path` for reading and writing (close-on-exec), made 0600 when missing, never
+// through a link; a file of ours left open to others is closed to them. The
+// descriptor, or -1 with errno set.
+int OpenPrivateFile(const std::string& path);
+
 }  // namespace platform

@@ -1,5 +1,4 @@
 #include <errno.h>
-#include <fcntl.h>
 #include <json/json.h>
 #include <locale.h>
 #include <sys/file.h>
@@ -135,24 +134,13 @@ long SaveHive(const std::wstring& root, const std::wstring& path, const Json::Va
 
 constexpr auto kLockPoll = std::chrono::milliseconds(5);
 
-// Opens the lock file 0600; one left 0644 by an earlier version is tightened.
-int OpenLockFile(const std::string& lockPath) {
-  int fd = open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) == 0 && info.st_uid == geteuid() && (info.st_mode & 077) != 0) {
-    fchmod(fd, 0600);
-  }
-  return fd;
-}
-
 // An exclusive flock on the hive's lock file, held for one read-modify-write. The wait
 // has a limit: a holder that never lets go (a stuck or hostile process) must not freeze
 // the program. Polled, as flock itself has no time-out.
 class HiveLock {
  public:
   HiveLock(const std::string& lockPath, std::chrono::milliseconds wait)
-      : fd_(OpenLockFile(lockPath)) {
+      : fd_(OpenPrivateFile(lockPath)) {
     if (fd_ < 0) {
       error_ = errno;
       return;
