@@ -29,7 +29,7 @@ void InstallSession::Prepare(InstallSessionSetup setup) {
       std::make_unique<EngineContext>(EngineContext{*setup_.env, *setup_.events, setup_.curl});
   // The background queries end with the session.
   engine_->curl.cancelled = &cancelled_;
-  ConfigureServices services{engine_.get(), setup_.system, setup_.hosts};
+  ConfigureServices services{engine_.get(), setup_.system, setup_.hosts, setup_.labels};
   config_ =
       std::make_unique<CConfigure>(setup_.downloaderId, setup_.languageId, setup_.siteId, services);
   state_.workingFolder = setup_.workingFolder;

@@ -36,6 +36,22 @@ std::wstring Trimmed(const std::wstring& text) {
   return text.substr(first, text.find_last_not_of(L' ') - first + 1);
 }
 
+// The product's executable in `folder`: `processName` there (once the record is
+// loaded), else the first one below it. Only a plain file name keeps both below the
+// folder; empty when there is none, and the start then fails with its hint.
+std::wstring ProductPath(platform::Env& env, const std::wstring& folder,
+                         const std::wstring& processName, bool loaded) {
+  if (!platform::IsPlainFileName(processName)) {
+    LOG(INFO) << " Product not started, its Process_name is not a file name in the install "
+                 "folder: \""
+              << platform::LoggablePath(processName) << "\"";
+    return L"";
+  }
+  std::wstring path = platform::JoinPath(folder, processName);
+  if (loaded && env.files().Exists(path)) return path;
+  return FuntionImpl::findFileInFolder(env, folder + platform::kPathSeparator, processName);
+}
+
 const char* FolderProblemText(install_paths::FolderProblem problem) {
   switch (problem) {
     case install_paths::FolderProblem::kEmpty:
@@ -349,12 +365,7 @@ void InstallUIMainWnd::Launch(const std::wstring& folder) {
     processName = config.Process_name;
     loaded = config.loadState == 2;
   }
-  std::wstring path = loaded ? platform::JoinPath(Trimmed(folder), processName) : L"";
-  if (!env.files().Exists(path)) {
-    path =
-        FuntionImpl::findFileInFolder(env, Trimmed(folder) + platform::kPathSeparator, processName);
-  }
-  std::wstring command = L"\"" + path + L"\"";
+  std::wstring command = L"\"" + ProductPath(env, Trimmed(folder), processName, loaded) + L"\"";
   Track("Download", "9.StartWindow", std::to_string(overlayDuration_), overlayDuration_ == 0);
   if (overlayDuration_ != 0) {
     ShowWindow(false);

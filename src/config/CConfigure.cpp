@@ -7,17 +7,16 @@
 #include <utility>
 #include <variant>
 
-#include "engine/libcurl_tool.h"
 #include "config/number_text.h"
+#include "engine/libcurl_tool.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
+#include "platform/paths.h"
 
 namespace {
 
 constexpr const char kOpenTag[] = "<Downloader>";
 constexpr const char kCloseTag[] = "</Downloader>";
-// A Software_name is decoded into 260 wide characters, the terminator included.
-constexpr size_t kSoftwareNameMax = 259;
 
 // The text from "<Downloader>" through the first "</Downloader>" after it.
 std::optional<std::string> CutDownloaderElement(const std::string& body) {
@@ -47,10 +46,20 @@ using TextField = std::wstring CConfigure::*;
 
 // How the update service's answer stores a child of the `Downloader` element.
 enum class FromAnswer {
-  kNever,               // the answer cannot change the field
-  kAsIs,                // a number as sscanf reads it, a text from the ANSI code page
-  kWithoutLineBreaks,   // a text from the ANSI code page, CR and LF removed
-  kUtf8CutToNameLimit,  // a UTF-8 text cut at kSoftwareNameMax characters
+  kNever,              // the answer cannot change the field
+  kAsIs,               // a number as sscanf reads it, a text from the ANSI code page
+  kWithoutLineBreaks,  // a text from the ANSI code page, CR and LF removed
+  kUtf8,               // a text from UTF-8
+};
+
+// The file name a text of the answer becomes part of, so a value that would name
+// another folder's file, or a name no file system takes, is never stored.
+enum class NamesFile {
+  kNo,
+  kItself,            // the product's executable in the install folder
+  kSetupLog,          // "<Software_name>_Setup_YYYYMMDDhhmmss.log"
+  kInstaller,         // "<link name>_<Software_version>.exe" and its ".xml" and ".db"
+  kByItsLastSegment,  // a link: the text after its last "/", and its part before a "."
 };
 
 // A key of the record: its label in the configuration file and its child in the
@@ -60,6 +69,7 @@ struct RecordKey {
   std::variant<IntField, SizeField, TextField> field;
   bool inFile;
   FromAnswer fromAnswer;
+  NamesFile names = NamesFile::kNo;
 };
 
 // In the order the configuration file's labels are read.
@@ -68,12 +78,15 @@ constexpr RecordKey kRecordKeys[] = {
     {"Software_id", &CConfigure::Software_id, true, FromAnswer::kAsIs},
     {"Site_id", &CConfigure::Site_id, true, FromAnswer::kAsIs},
     {"Language_id", &CConfigure::Language_id, true, FromAnswer::kNever},
-    {"Software_name", &CConfigure::Software_name, true, FromAnswer::kUtf8CutToNameLimit},
-    {"Software_version", &CConfigure::Software_version, true, FromAnswer::kAsIs},
-    {"Process_name", &CConfigure::Process_name, true, FromAnswer::kWithoutLineBreaks},
+    {"Software_name", &CConfigure::Software_name, true, FromAnswer::kUtf8, NamesFile::kSetupLog},
+    {"Software_version", &CConfigure::Software_version, true, FromAnswer::kAsIs,
+     NamesFile::kInstaller},
+    {"Process_name", &CConfigure::Process_name, true, FromAnswer::kWithoutLineBreaks,
+     NamesFile::kItself},
     {"Install_url", &CConfigure::Install_url, true, FromAnswer::kAsIs},
     {"Download_url", &CConfigure::Download_url, true, FromAnswer::kWithoutLineBreaks},
-    {"Extra_download_url", &CConfigure::Extra_download_url, true, FromAnswer::kWithoutLineBreaks},
+    {"Extra_download_url", &CConfigure::Extra_download_url, true, FromAnswer::kWithoutLineBreaks,
+     NamesFile::kByItsLastSegment},
     {"Banner_url", &CConfigure::Banner_url, true, FromAnswer::kAsIs},
     {"Licensefile_url", &CConfigure::Licensefile_url, true, FromAnswer::kAsIs},
     {"Md5", &CConfigure::Md5, true, FromAnswer::kAsIs},
@@ -82,6 +95,83 @@ constexpr RecordKey kRecordKeys[] = {
     {"Cnet_download_url", &CConfigure::Cnet_download_url, true, FromAnswer::kAsIs},
     {"Downloader_type", &CConfigure::Downloader_type, false, FromAnswer::kAsIs},
 };
+
+// What the names built from these values add to them: "_Setup_", 14 digits and
+// ".log" to the product name; "_", ".exe" (or ".apk") and the resume file's ".xml"
+// to the version and the link's name.
+constexpr size_t kSetupLogNameAdds = 25;
+constexpr size_t kInstallerNameAdds = 9;
+
+size_t Utf8Bytes(const std::wstring& text) { return platform::ToUtf8(text).size(); }
+
+// The text after the last "/" (all of it without one).
+std::wstring LastSegment(const std::wstring& link) { return link.substr(link.rfind(L'/') + 1); }
+
+// The installer's name before "_<version>": the link's file name without its extension.
+std::wstring InstallerBaseName(const std::wstring& link) {
+  std::wstring name = LastSegment(link);
+  return name.substr(0, name.rfind(L'.'));
+}
+
+// `fileLink` is the configuration file's Extra_download_url, which the installer's
+// name is built from.
+bool CanName(NamesFile names, const std::wstring& value, const std::wstring& fileLink) {
+  switch (names) {
+    case NamesFile::kNo:
+      return true;
+    case NamesFile::kItself:
+      return platform::IsPlainFileName(value);
+    case NamesFile::kSetupLog:
+      return platform::IsPlainFileName(value) &&
+             Utf8Bytes(value) + kSetupLogNameAdds <= platform::kMaxFileNameBytes;
+    case NamesFile::kInstaller:
+      return platform::IsPlainFileName(value) &&
+             Utf8Bytes(InstallerBaseName(fileLink)) + Utf8Bytes(value) + kInstallerNameAdds <=
+                 platform::kMaxFileNameBytes;
+    case NamesFile::kByItsLastSegment: {
+      if (value.empty()) return true;  // no link names no file
+      std::wstring name = LastSegment(value);
+      size_t dot = name.find(L'.');
+      return platform::IsPlainFileName(name) &&
+             (dot == std::wstring::npos || platform::IsPlainFileName(name.substr(0, dot)));
+    }
+  }
+  return false;
+}
+
+// The value for the log: its first 300 characters, control characters as \xNN.
+std::string LoggedValue(const std::wstring& value) {
+  constexpr size_t kShown = 300;
+  if (value.size() <= kShown) return platform::LoggablePath(value);
+  return platform::LoggablePath(value.substr(0, kShown)) + "...";
+}
+
+std::wstring FileLabel(const LabelSource* labels, const char* name) {
+  std::wstring text;
+  if (labels) labels->labelText(platform::FromAnsi(name), &text);
+  return text;
+}
+
+// Numbers name no file.
+template <typename Number>
+Number NameOrFileValue(const RecordKey&, Number value, const LabelSource*) {
+  return value;
+}
+
+// The answer's `value` when it can name what the key names; else the configuration
+// file's value when that can, else empty. A refusal is logged.
+std::wstring NameOrFileValue(const RecordKey& key, std::wstring value, const LabelSource* labels) {
+  if (key.names == NamesFile::kNo) return value;
+  const std::wstring fileLink = FileLabel(labels, "Extra_download_url");
+  if (CanName(key.names, value, fileLink)) return value;
+  std::wstring fileValue = FileLabel(labels, key.name);
+  bool fileValueUsable = !fileValue.empty() && CanName(key.names, fileValue, fileLink);
+  LOG(INFO) << " Answer's " << key.name << " refused, it cannot name a file: \""
+            << LoggedValue(value) << "\"; "
+            << (fileValueUsable ? "the configuration file's value is used"
+                                : "left empty, the configuration file has no usable value");
+  return fileValueUsable ? fileValue : std::wstring();
+}
 
 // A label's value: numbers with atol semantics, texts as they are.
 int32_t FileValue(IntField, const std::wstring& text) { return AtolInt32(platform::ToAnsi(text)); }
@@ -102,11 +192,8 @@ std::optional<int64_t> AnswerValue(SizeField, const std::string& text, FromAnswe
 }
 
 std::optional<std::wstring> AnswerValue(TextField, const std::string& text, FromAnswer rule) {
-  if (rule == FromAnswer::kUtf8CutToNameLimit) {
-    std::wstring decoded = platform::FromUtf8(text);
-    if (decoded.size() > kSoftwareNameMax) decoded.resize(kSoftwareNameMax);
-    return decoded;
-  }
+  // No cut for the name: one that long could not name its setup log and is refused.
+  if (rule == FromAnswer::kUtf8) return platform::FromUtf8(text);
   std::wstring decoded = platform::FromAnsi(text);
   return rule == FromAnswer::kWithoutLineBreaks ? WithoutLineBreaks(decoded) : decoded;
 }
@@ -223,7 +310,7 @@ void CConfigure::storeDownloadInfoChild(const std::string& name, const std::stri
   std::visit(
       [&](auto field) {
         if (auto value = AnswerValue(field, text, key->fromAnswer))
-          this->*field = std::move(*value);
+          this->*field = NameOrFileValue(*key, std::move(*value), services_.fileLabels);
       },
       key->field);
 }

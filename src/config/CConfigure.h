@@ -40,6 +40,10 @@ struct ConfigureServices {
   const EngineContext* engine = nullptr;
   SystemProbe* system = nullptr;
   UpdateHosts hosts;
+  // The configuration file's labels (not owned, thread-safe): an answer's value that
+  // cannot name a file gives way to the file's. Null: such a value leaves its field
+  // empty.
+  const LabelSource* fileLabels = nullptr;
 };
 
 // A URL of the vendor's CDN: it contains "cdn." or "dl." anywhere (case-sensitive).
@@ -72,7 +76,11 @@ class CConfigure {
   // The storing half: replaces `downloadInfoXml` with `element`.
   void storeDownloadInfoXml(std::string element);
   // Fills the record from the stored element. 1 on success; 0 (loadState 1, values
-  // of earlier loads kept) when there is none or it is not well-formed XML.
+  // of earlier loads kept) when there is none or it is not well-formed XML. A value
+  // that becomes part of a file name (Process_name, Software_name, Software_version,
+  // the file name of Extra_download_url) must be one plain file name, and the names
+  // built from it must fit; otherwise it is logged and the configuration file's value
+  // is stored instead, or nothing when that one cannot be used either.
   int parseDownloadInfoXml();
   // The `Download_url` of the `Downloader` element in `response`, or empty.
   static std::wstring getDownloadUrlFromXml(const std::string& response);

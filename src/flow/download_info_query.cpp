@@ -21,13 +21,16 @@ bool CompanionListsComplete(InstallWindowState& window) {
   return true;
 }
 
-// The file name a companion URL ends in; empty when it ends in "/" or names no
-// file ("." and ".." would make the path a folder of ours).
-std::wstring CompanionFileName(const std::wstring& url) {
-  size_t slash = url.rfind(L'/');
-  std::wstring name = slash == std::wstring::npos ? url : url.substr(slash + 1);
-  if (name == L"." || name == L"..") return std::wstring();
-  return name;
+// The companion's installer is saved under this name in the working folder and its
+// setup log beside it.
+constexpr const wchar_t kCompanionLogSuffix[] = L".install.log";
+
+// The file name a companion URL ends in: the text after its last "/".
+std::wstring CompanionFileName(const std::wstring& url) { return url.substr(url.rfind(L'/') + 1); }
+
+// A name that stays in the working folder, with room for its setup log's suffix.
+bool UsableCompanionFileName(const std::wstring& name) {
+  return platform::IsPlainFileName(name) && platform::IsPlainFileName(name + kCompanionLogSuffix);
 }
 
 struct CompanionEntry {
@@ -50,6 +53,11 @@ CompanionEntry QueryCompanion(CLibcurlTool& tool, const std::string& address, in
     LOG(INFO) << tag << " ok: " << url.size();
     std::wstring name = CompanionFileName(url);
     if (name.empty()) continue;
+    if (!UsableCompanionFileName(name)) {
+      LOG(INFO) << tag << " refused, the Download_url's file name cannot name a file: \""
+                << platform::LoggablePath(name) << "\"";
+      continue;
+    }
     LOG(INFO) << tag << " ok: " << name.size();
     return CompanionEntry{url, platform::JoinPath(workingFolder, name)};
   }

@@ -3,6 +3,7 @@
 // a folder and a name it uses kPathSeparator.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -20,5 +21,18 @@ std::wstring FromNativePath(const std::string& path);
 
 // `folder` + separator + `name`, without doubling a separator already there.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
+
+// The longest file name the file systems take, in bytes of its UTF-8 form.
+inline constexpr size_t kMaxFileNameBytes = 255;
+
+// Whether `name` joined to a folder stays one entry of that folder: not empty, not
+// "." or "..", no '/' or '\' (a separator for the user and the product installer),
+// no control character (below 0x20, 0x7F) and at most kMaxFileNameBytes. What comes
+// from outside and becomes part of a path passes this first.
+bool IsPlainFileName(const std::wstring& name);
+
+// `path` for a log line: UTF-8 with each control character written as \xNN, so a
+// name from outside cannot break or forge a line.
+std::string LoggablePath(const std::wstring& path);
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "Common/install_ui_mainwnd.h"
 #include "platform/resources.h"
 #include "support/deadline.h"
+#include "support/log_capture.h"
 #include "ui/skin_store.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
@@ -323,6 +325,52 @@ TEST_F(StartButton, StartsTheProductFromTheNumberedFolder) {
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].command, Quoted(ProductIn(*window)));
 }
+
+struct OutsideCase {
+  const char* name;
+  const wchar_t* processName;
+  const char* planted;  // a program where the name leads, under the test root; or none
+};
+
+class StartButtonOutside : public StartButton, public testing::WithParamInterface<OutsideCase> {};
+
+// Whatever put such a Process_name into the record, Start runs nothing outside the
+// install folder: the product start gets no path and the user sees the shortcut hint.
+TEST_P(StartButtonOutside, StartsNothing) {
+  const OutsideCase& c = GetParam();
+  auto window = OpenFinishPage();
+  ASSERT_TRUE(env_->files().CreateDirectories(window->installFolder() + L"/bin"));
+  if (c.planted) {
+    ASSERT_TRUE(env_->files().AppendFile(Path(c.planted), "#!/bin/sh\ntouch owned\n"));
+  }
+  {
+    CConfigure& config = window->configure();
+    platform::RecursiveMutexLock lock(&config.mutex);
+    config.Process_name = c.processName;
+  }
+  AnswerStarts(ENOENT);  // as the system answers a start of no file
+  testing_support::LogCapture log;
+
+  ASSERT_TRUE(ui::WindowDriver(*window).Click(L"start_app"));
+
+  for (const Start& start : starts()) EXPECT_EQ(start.command, L"\"\"");
+  EXPECT_EQ(host().SystemMessages(), std::vector<std::wstring>{kHint});
+  EXPECT_TRUE(
+      log.Has(" Product not started, its Process_name is not a file name in the install "
+              "folder: \"" +
+              platform::ToUtf8(c.processName) + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartButtonOutside,
+    testing::Values(OutsideCase{"BesideTheAppsFolder", L"../../evil.sh", "evil.sh"},
+                    OutsideCase{"InTheAppsFolder", L"../evil.sh", "apps/evil.sh"},
+                    // Not beside the folder's own path, but one level up from "bin".
+                    OutsideCase{"ThroughTheSearchOfSubfolders", L"../../outside.sh",
+                                "apps/outside.sh"},
+                    OutsideCase{"TheFolderAbove", L"..", nullptr},
+                    OutsideCase{"ASubfolderPath", L"bin/../../evil.sh", "apps/evil.sh"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A product that shows its own framework check makes the overlay duration 0: the
 // product starts at once, without the overlay.

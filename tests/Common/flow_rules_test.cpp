@@ -2,10 +2,17 @@
 // share of the progress bar, format texts, the language tables.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
+#include "config/CConfigure.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
+#include "flow/installer_command_line.h"
 #include "flow/language_file.h"
 #include "flow/language_table.h"
+#include "platform/code_page.h"
 
 namespace {
 
@@ -56,6 +63,62 @@ TEST(InstallPaths, NamesFromTheExtraLink) {
   EXPECT_EQ(install_paths::InstallerFileName(link, L"1.0.0.0"),
             L"screenrecorder_velmora_1.0.0.0.exe");
   EXPECT_EQ(install_paths::InstallerFileName(L"https://h/app.pkg", L"2"), L"app_2.apk");
+}
+
+// The longest product name and version the record takes from the update service's
+// answer build names of exactly 255 bytes, the most a file system takes: the setup
+// log, and the installer's resume file (its name + ".xml"; the digest record's ".db"
+// is shorter). One byte more and the configuration file's value is used instead.
+TEST(InstallPaths, NamesBuiltFromTheLongestAcceptedAnswerJustFit) {
+  class Labels : public LabelSource {
+   public:
+    bool labelText(const std::wstring& name, std::wstring* text) const override {
+      auto found = values.find(name);
+      if (found == values.end()) return false;
+      *text = found->second;
+      return true;
+    }
+    std::map<std::wstring, std::wstring> values = {
+        {L"Software_name", L"File Name"},
+        {L"Software_version", L"1.0"},
+        {L"Extra_download_url", L"https://h/downloads/extra/screenrecorder_velmora.exe"}};
+  } labels;
+  ConfigureServices services;
+  services.fileLabels = &labels;
+  CConfigure config(159, 1033, 10, services);
+  const std::wstring link = labels.values[L"Extra_download_url"];
+  struct {
+    const char* key;
+    std::wstring CConfigure::*field;
+    std::function<std::wstring(const std::wstring&)> built;
+  } cases[] = {
+      {"Software_name", &CConfigure::Software_name,
+       [](const std::wstring& name) {
+         return flow::SetupLogName(name, {2026, 12, 31, 23, 59, 59});
+       }},
+      {"Software_version", &CConfigure::Software_version,
+       [&link](const std::wstring& version) {
+         return install_paths::InstallerFileName(link, version) + L".xml";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    std::wstring longest;
+    for (size_t bytes = 1; bytes <= 300; ++bytes) {
+      std::string value(bytes, 'v');
+      std::string key = c.key;
+      config.storeDownloadInfoXml("<Downloader><" + key + ">" + value + "</" + key +
+                                  "></Downloader>");
+      ASSERT_EQ(config.parseDownloadInfoXml(), 1);
+      std::wstring stored = config.*c.field;
+      if (stored != platform::FromUtf8(value)) {
+        EXPECT_EQ(stored, labels.values[platform::FromUtf8(key)]) << bytes << " bytes";
+        break;
+      }
+      longest = stored;
+    }
+    EXPECT_EQ(platform::ToUtf8(c.built(longest)).size(), 255u);
+  }
 }
 
 TEST(InstallPaths, DownloadShareOfTheBar) {

@@ -183,11 +183,14 @@ struct TextKey {
   const wchar_t* name;
   std::wstring CConfigure::*field;
   bool answerDropsLineBreaks;
+  // What the answer puts in the value: a line break, or a blank where a line break
+  // would make a value that names a file unusable.
+  const char* gap = "\n";
 };
 
 constexpr TextKey kTextKeys[] = {
-    {L"Software_name", &CConfigure::Software_name, false},
-    {L"Software_version", &CConfigure::Software_version, false},
+    {L"Software_name", &CConfigure::Software_name, false, " "},
+    {L"Software_version", &CConfigure::Software_version, false, " "},
     {L"Process_name", &CConfigure::Process_name, true},
     {L"Install_url", &CConfigure::Install_url, false},
     {L"Download_url", &CConfigure::Download_url, true},
@@ -210,7 +213,7 @@ TEST_F(RecordTest, EachKeyLandsInItsOwnField) {
   for (const TextKey& key : kTextKeys) {
     labels.labels[key.name] = std::wstring(L"file\n") + key.name;
     std::string name = platform::ToUtf8(key.name);
-    element += "<" + name + ">answer\n" + name + "</" + name + ">";
+    element += "<" + name + ">answer" + key.gap + name + "</" + name + ">";
   }
   config_.loadFromLayout(labels);
   EXPECT_EQ(config_.Downloader_id, 1);
@@ -233,7 +236,7 @@ TEST_F(RecordTest, EachKeyLandsInItsOwnField) {
   EXPECT_EQ(config_.Downloader_type, 16);
   for (const TextKey& key : kTextKeys) {
     std::wstring expected =
-        (key.answerDropsLineBreaks ? L"answer" : L"answer\n") + std::wstring(key.name);
+        L"answer" + (key.answerDropsLineBreaks ? L"" : platform::FromUtf8(key.gap)) + key.name;
     EXPECT_EQ(config_.*key.field, expected) << platform::ToUtf8(key.name);
   }
 }
@@ -370,14 +373,160 @@ TEST_F(RecordTest, ParseWithoutStoredElementFails) {
   EXPECT_EQ(config_.loadState, 1);
 }
 
-TEST_F(RecordTest, HugeTextsAreStoredAndTheNameIsCutAt259) {
+TEST_F(RecordTest, HugeTextsAreStoredButANameTooLongForItsFilesIsNot) {
   std::string longName(300, 'N');
   std::string longUrl = "https://h/" + std::string(1 << 20, 'u') + ".exe";
   ASSERT_EQ(Parse(Element("<Software_name>" + longName + "</Software_name><Download_url>" +
                           longUrl + "</Download_url>")),
             1);
-  EXPECT_EQ(config_.Software_name, std::wstring(259, L'N'));
+  EXPECT_EQ(config_.Software_name, L"") << "no file value to fall back on";
   EXPECT_EQ(config_.Download_url.size(), longUrl.size());
+}
+
+// The record with the shipped configuration file behind it: an answer's value that
+// cannot name a file gives way to the file's value.
+class AnswerNamesTest : public ::testing::Test {
+ protected:
+  AnswerNamesTest() {
+    services_.fileLabels = labels_.get();
+    config_ = std::make_unique<CConfigure>(159, 1033, 10, services_);
+  }
+  int Parse(const std::string& children) {
+    config_->storeDownloadInfoXml(Element(children));
+    return config_->parseDownloadInfoXml();
+  }
+  std::wstring FileValue(const std::wstring& key) {
+    std::wstring text;
+    EXPECT_TRUE(labels_->labelText(key, &text)) << platform::ToUtf8(key);
+    return text;
+  }
+
+  LogCapture log_;
+  std::unique_ptr<ConfigureFileLabels> labels_ = ShippedLabels();
+  ConfigureServices services_;
+  std::unique_ptr<CConfigure> config_;
+};
+
+struct RefusedName {
+  const char* key;
+  std::string answer;  // the child's text in the answer
+  std::string logged;  // how the log line shows it
+};
+
+// Each would put a file outside its folder, or make a name no file system takes.
+const RefusedName kRefusedNames[] = {
+    {"Process_name", "../../evil.sh", "../../evil.sh"},
+    {"Process_name", "a/b", "a/b"},
+    {"Process_name", "..", ".."},
+    {"Process_name", ".", "."},
+    {"Process_name", "x\\y", "x\\y"},
+    {"Process_name", "run\tme", "run\\x09me"},
+    {"Process_name", std::string(300, 'p'), std::string(300, 'p')},
+    {"Process_name", "", ""},
+    {"Software_version", "../../../home/user/notes", "../../../home/user/notes"},
+    {"Software_version", "1/2", "1/2"},
+    {"Software_version", "..", ".."},
+    {"Software_version", "x\\y", "x\\y"},
+    {"Software_version", "1.0\x7f", "1.0\\x7F"},
+    {"Software_version", std::string(300, '1'), std::string(300, '1')},
+    {"Software_name", "../../etc/cron.d/x", "../../etc/cron.d/x"},
+    {"Software_name", "a/b", "a/b"},
+    {"Software_name", ".", "."},
+    {"Software_name", "x\\y", "x\\y"},
+    {"Software_name", "Velmora\x1b[31m", "Velmora\\x1B[31m"},
+    {"Software_name", std::string(300, 'n'), std::string(300, 'n')},
+    {"Extra_download_url", "https://h/downloads/..", "https://h/downloads/.."},
+    {"Extra_download_url", "https://h/downloads/.", "https://h/downloads/."},
+    {"Extra_download_url", "https://h/downloads/", "https://h/downloads/"},
+    {"Extra_download_url", "https://h/x\\..\\y.exe", "https://h/x\\..\\y.exe"},
+    {"Extra_download_url", "https://h/.exe", "https://h/.exe"},
+    {"Extra_download_url", "https://h/a\tb.exe", "https://h/a\\x09b.exe"},
+    {"Extra_download_url", "https://h/" + std::string(300, 'e') + ".exe",
+     "https://h/" + std::string(290, 'e') + "..."},
+};
+
+TEST_F(AnswerNamesTest, AValueThatCannotNameAFileGivesWayToTheFilesValue) {
+  for (const RefusedName& c : kRefusedNames) {
+    SCOPED_TRACE(std::string(c.key) + " = " + c.answer);
+    const std::string key = c.key;
+    ASSERT_EQ(Parse("<" + key + ">" + c.answer + "</" + key + ">"), 1);
+    const std::wstring wideKey = platform::FromUtf8(key);
+    std::wstring stored;
+    for (const TextKey& text : kTextKeys) {
+      if (wideKey == text.name) stored = (*config_).*text.field;
+    }
+    EXPECT_EQ(stored, FileValue(wideKey));
+    EXPECT_TRUE(log_.Has(" Answer's " + key + " refused, it cannot name a file: \"" + c.logged +
+                         "\"; the configuration file's value is used"))
+        << testing::PrintToString(log_.lines());
+  }
+}
+
+TEST_F(AnswerNamesTest, PlainNamesAreStoredAsTheyCame) {
+  ASSERT_EQ(Parse("<Process_name>Velmora Recorder 2.exe</Process_name>"
+                  "<Software_version>2.1.0-beta+7</Software_version>"
+                  "<Software_name>Velmora 录屏 ...</Software_name>"
+                  "<Extra_download_url>https://h/a/../b/setup.v2.exe?x=1</Extra_download_url>"),
+            1);
+  EXPECT_EQ(config_->Process_name, L"Velmora Recorder 2.exe");
+  EXPECT_EQ(config_->Software_version, L"2.1.0-beta+7");
+  EXPECT_EQ(config_->Software_name, L"Velmora 录屏 ...");
+  EXPECT_EQ(config_->Extra_download_url, L"https://h/a/../b/setup.v2.exe?x=1")
+      << "only the link's last segment names a file";
+  EXPECT_TRUE(log_.Starting(" Answer's ").empty());
+}
+
+// The limits count UTF-8 bytes of the names built from the values: the setup log adds
+// 25 bytes to the product name, the installer's resume file 9 bytes and the link's
+// name ("screenrecorder_velmora", 22) to the version.
+TEST_F(AnswerNamesTest, TheNamesBuiltFromAValueMustFit) {
+  const std::string e = "\xc3\xa9";  // two bytes
+  struct {
+    const char* key;
+    std::string value;
+    bool stored;
+  } cases[] = {
+      {"Software_name", std::string(230, 'n'), true},
+      {"Software_name", std::string(231, 'n'), false},
+      {"Software_name", std::string(228, 'n') + e, true},
+      {"Software_name", std::string(229, 'n') + e, false},
+      {"Software_version", std::string(224, '1'), true},
+      {"Software_version", std::string(225, '1'), false},
+      {"Process_name", std::string(255, 'p'), true},
+      {"Process_name", std::string(254, 'p') + e, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " of " + std::to_string(c.value.size()) + " bytes");
+    const std::string key = c.key;
+    ASSERT_EQ(Parse("<" + key + ">" + c.value + "</" + key + ">"), 1);
+    std::wstring stored = key == "Software_name"      ? config_->Software_name
+                          : key == "Software_version" ? config_->Software_version
+                                                      : config_->Process_name;
+    EXPECT_EQ(stored, c.stored ? platform::FromUtf8(c.value) : FileValue(platform::FromUtf8(key)));
+  }
+}
+
+// No file labels at all, or labels whose values cannot name a file either.
+TEST_F(RecordTest, WithoutAUsableFileValueTheFieldIsLeftEmpty) {
+  MapLabels labels;
+  labels.labels = {{L"Process_name", L"../x.exe"}, {L"Software_version", L""}};
+  ConfigureServices withLabels;
+  withLabels.fileLabels = &labels;
+  CConfigure unusableLabels(159, 1033, 10, withLabels);
+  for (CConfigure* config : {&config_, &unusableLabels}) {
+    config->storeDownloadInfoXml(
+        Element("<Process_name>../../evil.sh</Process_name>"
+                "<Software_version>../v</Software_version>"
+                "<Software_name>a/b</Software_name>"));
+    ASSERT_EQ(config->parseDownloadInfoXml(), 1);
+    EXPECT_EQ(config->Process_name, L"");
+    EXPECT_EQ(config->Software_version, L"");
+    EXPECT_EQ(config->Software_name, L"");
+  }
+  EXPECT_EQ(log_.Starting(" Answer's Process_name refused").size(), 2u);
+  EXPECT_TRUE(
+      log_.Has(" Answer's Process_name refused, it cannot name a file: \"../../evil.sh\"; "
+               "left empty, the configuration file has no usable value"));
 }
 
 TEST(DownloadUrlFromXml, TakesTheFirstDownloadUrlOfTheElement) {

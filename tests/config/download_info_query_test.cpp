@@ -253,21 +253,38 @@ TEST_F(CompanionTest, ToolkitDownloaderFillsBothCompanions) {
 }
 
 TEST_F(CompanionTest, UnusableAnswersCountAsFailedAttempts) {
-  const std::string answers[] = {
-      "<Downloader><Download_url>https://h/downloads/</Download_url></Downloader>",
-      "<Downloader><Download_url>https://h/downloads/..</Download_url></Downloader>",
-      "<Downloader><Md5>m</Md5></Downloader>",
-      "",
+  const std::string longName = std::string(246, 'c') + ".exe";
+  const struct {
+    std::string answer;
+    std::string refused;  // how the refusal's log line shows the name; empty: no such line
+  } cases[] = {
+      {"<Downloader><Download_url>https://h/downloads/</Download_url></Downloader>", ""},
+      {"<Downloader><Download_url>https://h/downloads/..</Download_url></Downloader>", ".."},
+      {"<Downloader><Download_url>https://h/downloads/.</Download_url></Downloader>", "."},
+      {"<Downloader><Download_url>https://h/x\\..\\..\\c.exe</Download_url></Downloader>",
+       "x\\..\\..\\c.exe"},
+      {"<Downloader><Download_url>https://h/c\t.exe</Download_url></Downloader>", "c\\x09.exe"},
+      // Its setup log would add ".install.log" to a name of 250 bytes.
+      {"<Downloader><Download_url>https://h/" + longName + "</Download_url></Downloader>",
+       longName},
+      {"<Downloader><Md5>m</Md5></Downloader>", ""},
+      {"", ""},
   };
-  for (const std::string& answer : answers) {
-    SCOPED_TRACE(answer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer);
     sim_.recorder().Clear();
-    sim_.recorder().SetFault(kQueryPath, vendor_sim::Answer(200, answer));
+    sim_.recorder().SetFault(kQueryPath, vendor_sim::Answer(200, c.answer));
     std::unique_ptr<CConfigure> config = MakeConfig(10, 277);
     GetSubProgramInfo(*config, window_);
     EXPECT_EQ(sim_.recorder().To(kQueryPath).size(), 6u) << "three attempts per companion";
     EXPECT_EQ(Urls(), (std::vector<std::wstring>{L"", L""}));
     EXPECT_EQ(Paths(), (std::vector<std::wstring>{L"", L""}));
+    if (!c.refused.empty()) {
+      EXPECT_TRUE(
+          log_.Has(" GetSubProgram2 refused, the Download_url's file name cannot name a "
+                   "file: \"" +
+                   c.refused + "\""));
+    }
   }
 }
 

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   PrintingTracker events;
   SystemInfoProbe system(env);
   const EngineContext context{env, events, options.curl};
-  ConfigureServices services{&context, &system, options.hosts};
+  ConfigureServices services{&context, &system, options.hosts, labels.get()};
   CConfigure config(LabelNumber(*labels, L"Downloader_id"), LabelNumber(*labels, L"Language_id"),
                     LabelNumber(*labels, L"Site_id"), services);
   std::cout << "update service: " << options.hosts.primary << " (regional "
