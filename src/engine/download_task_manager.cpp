@@ -185,20 +185,25 @@ std::unique_ptr<DownloadTask> CDownloadTaskManager::newTask(int32_t id, int64_t 
   return task;
 }
 
-errorcode CDownloadTaskManager::generateDownloadTask(const std::string& action) {
-  std::vector<std::string> record;
+int64_t CDownloadTaskManager::askSize(std::vector<std::string>* record) {
   int64_t size = 0;
   for (int attempt = 0; attempt < kSizeAttempts && !cancelled(); ++attempt) {
     CURLcode code = CURLE_OK;
     size = getContentLength(&code);
     if (size > 0) {
-      record.push_back("Success");
+      record->push_back("Success");
       break;
     }
-    record.push_back("error:" + std::to_string(static_cast<int>(code)));
+    record->push_back("error:" + std::to_string(static_cast<int>(code)));
     if (!cancelled()) context_.env.clock().SleepMs(kSizeRetryWaitMs);
   }
-  while (record.size() < kSizeAttempts) record.push_back("Null");
+  while (record->size() < kSizeAttempts) record->push_back("Null");
+  return size;
+}
+
+errorcode CDownloadTaskManager::generateDownloadTask(const std::string& action) {
+  std::vector<std::string> record;
+  int64_t size = askSize(&record);
   if (!action.empty()) {
     std::string label = record[0];
     for (size_t i = 1; i < record.size(); ++i) label += "/" + record[i];
@@ -321,8 +326,11 @@ errorcode CDownloadTaskManager::checkTiling() const {
 }
 
 errorcode CDownloadTaskManager::checkTasks() {
-  CURLcode code = CURLE_OK;
-  if (getContentLength(&code) != ContentLength) return errSizeChanged;
+  std::vector<std::string> record;
+  int64_t size = askSize(&record);
+  // No answer says nothing about the file: a blip must not cost the bytes on disk.
+  if (size <= 0) return errGetSizeFailed;
+  if (size != ContentLength) return errSizeChanged;
   // Files written before validators were kept have none and rely on the digest.
   if (!storedValidator_.empty() && storedValidator_ != validator_) {
     LOG(INFO) << " [Error]: "
@@ -344,12 +352,19 @@ errorcode CDownloadTaskManager::checkTasks() {
 errorcode CDownloadTaskManager::loadDownloadTask(const std::string& action) {
   if (taskFileExists()) {
     loadTaskFile();
-    if (checkTasks() == errSuccess) {
+    errorcode checked = checkTasks();
+    if (checked == errSuccess) {
       LOG(INFO) << " Load tasks from file success!";
       return errSuccess;
     }
-    LOG(INFO) << " taskinfo file error";
     reset();
+    if (checked == errGetSizeFailed) {
+      // The resume file stays for the next attempt: an empty plan is never saved.
+      LOG(INFO) << " [Error]: "
+                << "No size to check the resume file against, it stays for the next attempt";
+      return errGetSizeFailed;
+    }
+    LOG(INFO) << " taskinfo file error";
   }
   return generateDownloadTask(action);
 }

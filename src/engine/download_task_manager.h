@@ -9,11 +9,12 @@
 // tasks, known statuses, the task count it names; its tasks then ask the plan's URL.
 // Anything else is discarded and the plan is built anew, and so is a plan whose
 // remote file changed: the size answer's validator (ETag, else Last-Modified) is
-// kept in the resume file and compared on load. A size answer that cannot be right
-// (negative, unreadable, beyond kMaxContentLength) counts as no answer, and an
-// https address is never followed to another scheme. Once the cancellation flag of
-// the context's CurlSettings is set, the running size request ends and no further
-// attempt is made.
+// kept in the resume file and compared on load. Without any size answer nothing is
+// decided: the resume file stays as it is and the load fails (6). A size answer
+// that cannot be right (negative, unreadable, beyond kMaxContentLength) counts as
+// no answer, and an https address is never followed to another scheme. Once the
+// cancellation flag of the context's CurlSettings is set, the running size request
+// ends and no further attempt is made.
 //
 // Threads: built on the owner's thread, then driven by the controller thread; the
 // workers write only the atomic fields of the tasks they hold.
@@ -49,7 +50,8 @@ class CDownloadTaskManager : public CTaskManager {
   // Remote size (0 when none); `code` receives the result of the last header request.
   int64_t getContentLength(CURLcode* code);
   // 1 when the loaded plan is valid, 2 when the remote size changed, 3 when the
-  // plan is inconsistent.
+  // plan is inconsistent, 6 when no size came (the size requests are retried as a
+  // fresh plan's are).
   errorcode checkTasks();
   int loadTaskFile();
   int saveTaskFile() const;
@@ -82,6 +84,9 @@ class CDownloadTaskManager : public CTaskManager {
 
  private:
   bool cancelled() const { return context_.curl.cancelled && context_.curl.cancelled->load(); }
+  // The remote size after up to five attempts (0: none); `record` gets "Success" or
+  // "error:<code>" per attempt, padded with "Null".
+  int64_t askSize(std::vector<std::string>* record);
   std::unique_ptr<DownloadTask> newTask(int32_t id, int64_t start, int64_t end) const;
   void printPlan(tinyxml2::XMLPrinter* printer) const;
 

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,18 +19,6 @@ constexpr int64_t kHeaderBufferSize = 2000;
 // How long a range transfer may receive nothing before the bytes waiting below its
 // read mark are read anyway (microseconds).
 constexpr curl_off_t kQuietBeforeReadingUs = 300 * 1000;
-
-size_t AppendToString(char* data, size_t size, size_t count, void* userdata) {
-  static_cast<std::string*>(userdata)->append(data, size * count);
-  return size * count;
-}
-
-// The POST answer collector: refuses (aborting the transfer) a missing buffer.
-size_t AppendPostResponse(char* data, size_t size, size_t count, void* userdata) {
-  if (!data || !userdata) return static_cast<size_t>(-1);
-  static_cast<std::string*>(userdata)->append(data, size * count);
-  return count;
-}
 
 // libcurl progress callback: a non-zero answer ends the transfer.
 int EndWhenCancelled(void* flag, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
@@ -154,6 +143,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   platform::CurlSetOption(h, CURLOPT_HEADERFUNCTION, &CLibcurlTool::HeaderCallback);
   platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, settings_.rangeTimeoutMs);
   platform::CurlSetOption(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.rangeConnectTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_LOW_SPEED_TIME, 0L);
   lastReceived_ = -1;
   lastReceivedAt_ = 0;
   platform::CurlSetOption(h, CURLOPT_NOPROGRESS, 0L);
@@ -171,8 +161,9 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   return rc;
 }
 
-CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, std::string* out,
-                                       long* responseCode, bool logErrors) {
+CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly,
+                                       platform::BoundedBody* out, long* responseCode,
+                                       bool logErrors) {
   if (!handle_) return CURLE_FAILED_INIT;
   if (isCancelled()) return CURLE_ABORTED_BY_CALLBACK;
   CURL* h = handle_;
@@ -181,10 +172,12 @@ CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, st
   platform::CurlSetOption(h, CURLOPT_HEADER, headOnly ? 1L : 0L);
   platform::CurlSetOption(h, CURLOPT_FOLLOWLOCATION, 1L);
   platform::CurlSetOption(h, CURLOPT_MAXREDIRS, 5L);
-  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &AppendToString);
+  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &platform::CollectBounded);
   platform::CurlSetOption(h, CURLOPT_WRITEDATA, out);
-  platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, settings_.requestTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, 0L);
   platform::CurlSetOption(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.requestConnectTimeoutMs);
+  platform::CurlSetOption(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  platform::CurlSetOption(h, CURLOPT_LOW_SPEED_TIME, settings_.requestSilenceSeconds);
   setCancellation(h);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc != CURLE_OK) {
@@ -200,10 +193,10 @@ CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly, st
 CURLcode CLibcurlTool::httpRequest(const std::string& url, int64_t from, int64_t to, int headOnly,
                                    std::string* out, long* responseCode) {
   std::string received;
-  CURLcode rc = performInMemory(url, headOnly == 1, &received, responseCode, false);
-  int64_t capacity = to - from - 1;
-  if (capacity < 0) capacity = 0;
-  if (static_cast<int64_t>(received.size()) > capacity) received.resize(capacity);
+  size_t capacity = static_cast<size_t>(std::max<int64_t>(0, to - from - 1));
+  platform::BoundedBody body(
+      &received, headOnly == 1 ? std::max(capacity, kMaxAnswerBytes) : capacity, capacity);
+  CURLcode rc = performInMemory(url, headOnly == 1, &body, responseCode, false);
   *out = std::move(received);
   if (rc != CURLE_OK) figureError(rc);
   return rc;
@@ -221,7 +214,8 @@ CURLcode CLibcurlTool::httpGetContent(const std::string& url, int64_t from, int6
 
 CURLcode CLibcurlTool::httpGetString(const std::string& url, std::string* out, bool logErrors) {
   std::string received;
-  CURLcode rc = performInMemory(url, false, &received, nullptr, logErrors);
+  platform::BoundedBody body(&received, kMaxAnswerBytes);
+  CURLcode rc = performInMemory(url, false, &body, nullptr, logErrors);
   *out = std::move(received);
   return rc;
 }
@@ -236,8 +230,9 @@ CURLcode CLibcurlTool::httpPost(const std::string& url, const std::string& body,
   platform::CurlSetOption(h, CURLOPT_POSTFIELDS, body.c_str());
   platform::CurlSetOption(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
   platform::CurlSetOption(h, CURLOPT_READFUNCTION, nullptr);
-  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &AppendPostResponse);
-  platform::CurlSetOption(h, CURLOPT_WRITEDATA, response);
+  platform::BoundedBody answer(response, kMaxAnswerBytes);
+  platform::CurlSetOption(h, CURLOPT_WRITEFUNCTION, &platform::CollectBounded);
+  platform::CurlSetOption(h, CURLOPT_WRITEDATA, &answer);
   setVerification(h, caFile.empty() ? settings_.caFile : caFile);
   platform::CurlSetOption(h, CURLOPT_CONNECTTIMEOUT_MS, settings_.postConnectTimeoutMs);
   platform::CurlSetOption(h, CURLOPT_TIMEOUT_MS, settings_.postTimeoutMs);

@@ -13,23 +13,41 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "build_settings.h"
+#include "platform/bounded_body.h"
 #include "platform/curl_handle.h"
 #include "platform/socket_read_threshold.h"
 
 class CDownloadThread;
 
+// Answers read into memory (the update service's XML, the cross-end JSON, a POST's
+// answer, a header text read on past its cut) end their request with
+// CURLE_WRITE_ERROR past this many bytes, holding at most this many.
+inline constexpr size_t kMaxAnswerBytes = size_t{1} << 20;
+
 // Limits and trust anchors of a tool. The defaults are the production values; tests
 // shorten the time-outs and point caFile at their own CA.
+//
+// Header, buffer and string requests have no limit on their whole time: their
+// answers are small and bounded, so a host that answers slowly but steadily is
+// never cut off.
+// A host that does not answer costs each of them at most requestConnectTimeoutMs
+// (name, TCP and TLS) plus requestSilenceSeconds without a byte (libcurl's
+// low-speed limit of 1 byte a second, which also bounds the wait for the first
+// byte). An install run against a host that never answers makes at most 28 such
+// requests before its failure message (the query, the portal page and its URL,
+// the 64-bit check, and six size requests in each of four attempts): 28 x 6 s and
+// the size retries' pauses stay under three minutes.
 struct CurlSettings {
   std::string caFile = settings::kCaFile;
-  long rangeTimeoutMs = 10000;  // one range request, all in
+  long rangeTimeoutMs = 10000;  // one range request, all in (a slice of its task)
   long rangeConnectTimeoutMs = 3000;
-  long requestTimeoutMs = 30000;  // header, buffer and string requests
-  long requestConnectTimeoutMs = 10000;
+  long requestConnectTimeoutMs = 3000;
+  long requestSilenceSeconds = 3;
   long postTimeoutMs = 10000;
   long postConnectTimeoutMs = 8000;
   // When set: once it reads true, a running download or header request ends
@@ -73,18 +91,22 @@ class CLibcurlTool {
   CURLcode httpDownloadContent(const std::string& url, int64_t from, int64_t to, int64_t total,
                                CDownloadThread* worker);
   // GET (or HEAD with the headers as the body when headOnly is 1) of `url`; at most
-  // (to - from - 1) bytes of the answer land in `out`. `responseCode` receives the
-  // status of the last response.
+  // (to - from - 1) bytes of the answer land in `out`. A body is read no further
+  // (the request ends with CURLE_WRITE_ERROR); a header text is read on, up to
+  // kMaxAnswerBytes, so that a long one still completes its redirect chain.
+  // `responseCode` receives the status of the last response.
   CURLcode httpRequest(const std::string& url, int64_t from, int64_t to, int headOnly,
                        std::string* out, long* responseCode);
   // Header text of a HEAD request (all responses of a redirect chain), cut to 1999 bytes.
   CURLcode httpGetHeader(const std::string& url, std::string* out, long* responseCode);
   // Body of a GET request cut to (to - from - 1) bytes.
   CURLcode httpGetContent(const std::string& url, int64_t from, int64_t to, std::string* out);
-  // Whole body of a GET request (also what arrived before a failure).
+  // Whole body of a GET request (also what arrived before a failure); a body above
+  // kMaxAnswerBytes ends the request (CURLE_WRITE_ERROR) with that much in `out`.
   CURLcode httpGetString(const std::string& url, std::string* out, bool logErrors);
   // Form POST of `body` on a handle of its own; `caFile` overrides the tool's CA file
-  // when not empty. Returns 2 (CURLE_FAILED_INIT) when no handle can be made.
+  // when not empty. An answer is bounded as httpGetString's. Returns 2
+  // (CURLE_FAILED_INIT) when no handle can be made.
   CURLcode httpPost(const std::string& url, const std::string& body, std::string* response,
                     const std::string& caFile);
 
@@ -108,7 +130,7 @@ class CLibcurlTool {
   // Progress callback of the range download: cancellation, and the read mark taken
   // off once nothing has arrived for a while.
   static int WatchRange(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
-  CURLcode performInMemory(const std::string& url, bool headOnly, std::string* out,
+  CURLcode performInMemory(const std::string& url, bool headOnly, platform::BoundedBody* out,
                            long* responseCode, bool logErrors);
 
   platform::SocketReadThreshold readThreshold_;  // outlives the handle's sockets

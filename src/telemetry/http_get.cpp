@@ -1,17 +1,10 @@
 #include "telemetry/http_get.h"
 
+#include "platform/bounded_body.h"
 #include "platform/curl_handle.h"
 
 namespace telemetry {
 namespace {
-
-size_t CollectBounded(char* data, size_t size, size_t count, void* userdata) {
-  auto* answer = static_cast<std::string*>(userdata);
-  size_t bytes = size * count;
-  if (answer->size() + bytes > kMaxGetAnswerBytes) return 0;  // aborts the transfer
-  answer->append(data, bytes);
-  return bytes;
-}
 
 platform::CurlHeaderList RequestHeaders() {
   platform::CurlHeaderList headers;
@@ -46,8 +39,9 @@ int HttpGet(const std::string& url, std::string* body, const HttpGetOptions& opt
   platform::RestrictToWeb(handle, url);
   if (!options.caFile.empty())
     platform::CurlSetOption(handle, CURLOPT_CAINFO, options.caFile.c_str());
-  platform::CurlSetOption(handle, CURLOPT_WRITEFUNCTION, CollectBounded);
-  platform::CurlSetOption(handle, CURLOPT_WRITEDATA, &answer);
+  platform::BoundedBody bounded(&answer, kMaxGetAnswerBytes);
+  platform::CurlSetOption(handle, CURLOPT_WRITEFUNCTION, &platform::CollectBounded);
+  platform::CurlSetOption(handle, CURLOPT_WRITEDATA, &bounded);
   CURLcode result = platform::CurlPerform(handle);
   long status = 0;
   if (result == CURLE_OK) platform::CurlInfo(handle, CURLINFO_RESPONSE_CODE, &status);

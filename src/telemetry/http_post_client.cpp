@@ -3,18 +3,6 @@
 #include "platform/paths.h"
 
 namespace telemetry {
-namespace {
-
-size_t CollectBounded(char* data, size_t size, size_t count, void* userdata) {
-  auto* body = static_cast<std::string*>(userdata);
-  size_t bytes = size * count;
-  if (body->size() + bytes > kMaxPostAnswerBytes) return 0;
-  body->append(data, bytes);
-  return bytes;
-}
-
-}  // namespace
-
 HttpPostClient::HttpPostClient(ReportLogFile& log, const std::wstring& cookieFile,
                                const std::string& caFile)
     : log_(log), cookiePath_(platform::ToNativePath(cookieFile)), caFile_(caFile) {}
@@ -42,9 +30,9 @@ void HttpPostClient::SetUp() {
   (void)(Check(platform::CurlSetOption(handle_, CURLOPT_CONNECTTIMEOUT, 15L),
                "Failed to set connection time out") ||
          Check(platform::CurlSetOption(handle_, CURLOPT_TIMEOUT, 20L), "Failed to set time out") ||
-         Check(platform::CurlSetOption(handle_, CURLOPT_WRITEFUNCTION, CollectBounded),
+         Check(platform::CurlSetOption(handle_, CURLOPT_WRITEFUNCTION, &platform::CollectBounded),
                "Failed to set CURLOPT_WRITEFUNCTION") ||
-         Check(platform::CurlSetOption(handle_, CURLOPT_WRITEDATA, &responseBody_),
+         Check(platform::CurlSetOption(handle_, CURLOPT_WRITEDATA, &responseSink_),
                "Failed to set CURLOPT_WRITEDATA") ||
          Check(platform::CurlSetOption(handle_, CURLOPT_FOLLOWLOCATION, 1L),
                "Failed to CURLOPT_FOLLOWLOCATION"));
@@ -56,6 +44,7 @@ int HttpPostClient::Post(const std::string& url, const std::string& headerLine,
   answer->code = 200;
   answer->body.clear();
   responseBody_.clear();
+  responseSink_.received = 0;
   if (!setUp_) SetUp();
   if (!handle_) {
     log_.Append("Failed to set URL [%d]\n", static_cast<int>(CURLE_FAILED_INIT));

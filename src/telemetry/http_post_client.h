@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/bounded_body.h"
 #include "platform/curl_handle.h"
 #include "platform/mutex.h"
 #include "telemetry/report_log_file.h"
@@ -58,6 +59,7 @@ class HttpPostClient {
   const std::string cookiePath_;
   const std::string caFile_;
   std::string responseBody_ GUARDED_BY(mutex_);
+  platform::BoundedBody responseSink_ GUARDED_BY(mutex_){&responseBody_, kMaxPostAnswerBytes};
 };
 
 }  // namespace telemetry

@@ -191,7 +191,7 @@ std::unique_ptr<OwnedMainWnd> WorkerFixture::Open() {
   std::string port = std::to_string(sim_->HttpsPort());
   services.hosts = UpdateHosts{"127.0.0.1:" + port, "localhost:" + port};
   services.curl.caFile = sim_->CaFile();
-  services.curl.requestTimeoutMs = 10000;
+  services.curl.requestSilenceSeconds = 10;
   services.curl.requestConnectTimeoutMs = 3000;
   services.curl.rangeTimeoutMs = 10000;
   services.system = &system_;

@@ -56,7 +56,7 @@ UpdateHosts UpdateSim::HttpHosts() const {
 CurlSettings UpdateSim::Curl() const {
   CurlSettings curl;
   curl.caFile = server_->CaFile();
-  curl.requestTimeoutMs = 10000;
+  curl.requestSilenceSeconds = 10;
   curl.requestConnectTimeoutMs = 3000;
   return curl;
 }

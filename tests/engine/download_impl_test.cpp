@@ -205,7 +205,7 @@ TEST_P(FacadeTest, CancelCutsWaitingRequestsShort) {
                {"leftover", muteSize, true, "HEAD", 1},
                {"ranges", muteRanges, false, "GET", 3}};
   EngineContext patient{env_.env(), tracker_, TestCurlSettings()};
-  patient.curl.requestTimeoutMs = 120000;
+  patient.curl.requestSilenceSeconds = 120;
   patient.curl.rangeTimeoutMs = 120000;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

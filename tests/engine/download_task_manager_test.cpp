@@ -105,7 +105,7 @@ TEST_P(PlanTest, SizeReportListsTheCodeOfEveryAttempt) {
   Behaviour b;
   b.stallFirstRequests = 3;
   server_->AddFile("/f.bin", std::string(3000, 'a'), b);
-  context_.curl.requestTimeoutMs = 1500;
+  context_.curl.requestSilenceSeconds = 1;
   LogCapture log;
   auto plan = Plan(server_->Url("/f.bin"));
   ASSERT_EQ(errSuccess, plan->generateDownloadTask("Download"));

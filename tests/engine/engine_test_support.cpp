@@ -102,7 +102,7 @@ CurlSettings TestCurlSettings() {
   // Shorter than production, yet roomy enough for TLS under sanitizers on two cores.
   s.rangeTimeoutMs = 5000;
   s.rangeConnectTimeoutMs = 3000;
-  s.requestTimeoutMs = 10000;
+  s.requestSilenceSeconds = 10;
   s.requestConnectTimeoutMs = 5000;
   s.postTimeoutMs = 10000;
   s.postConnectTimeoutMs = 5000;

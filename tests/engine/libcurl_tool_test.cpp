@@ -3,16 +3,22 @@
 #include "engine/libcurl_tool.h"
 
 #include <gtest/gtest.h>
+#include <httplib.h>
 
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <thread>
 
 #include "engine_test_support.h"
+#include "mute_host.h"
 #include "support/test_env.h"
 
 namespace enginetest {
 namespace {
 
 using testserver::Behaviour;
+using testserver::TestServer;
 
 class LibcurlToolTest : public ::testing::TestWithParam<bool> {
  protected:
@@ -32,7 +38,8 @@ TEST_P(LibcurlToolTest, GetStringReturnsWholeBody) {
 TEST_P(LibcurlToolTest, GetContentIsCutToTheBuffer) {
   server_->AddFile("/page.html", std::string(5000, 'p'));
   std::string out;
-  EXPECT_EQ(CURLE_OK, tool_.httpGetContent(server_->Url("/page.html"), 0, 1000, &out));
+  // Read no further than it holds.
+  EXPECT_EQ(CURLE_WRITE_ERROR, tool_.httpGetContent(server_->Url("/page.html"), 0, 1000, &out));
   EXPECT_EQ(std::string(999, 'p'), out);
 }
 
@@ -83,12 +90,77 @@ TEST_P(LibcurlToolTest, StalledServerEndsWithTimeOut) {
   b.stallFirstRequests = 1;
   server_->AddFile("/slow", "x", b);
   CurlSettings impatient = TestCurlSettings();
-  impatient.requestTimeoutMs = 500;
+  impatient.requestSilenceSeconds = 1;
   CLibcurlTool tool(impatient);
   LogCapture log;
   std::string out;
   EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool.httpGetString(server_->Url("/slow"), &out, true));
   EXPECT_TRUE(log.Contains(" Curl Time out"));
+}
+
+// An answer that does not end (1 GiB here) is held to its request's limit: the
+// transfer stops there with the bytes up to the limit kept.
+TEST_P(LibcurlToolTest, AnswersPastTheirLimitEndTheirTransfer) {
+  server_->AddGeneratedFile("/endless", int64_t{1} << 30);
+  const std::string url = server_->Url("/endless");
+  std::string generated(kMaxAnswerBytes, '\0');
+  for (size_t i = 0; i < generated.size(); ++i) generated[i] = TestServer::GeneratedByte(i);
+  const struct {
+    const char* name;
+    std::function<CURLcode(CLibcurlTool&, std::string*)> request;
+    std::string held;
+  } cases[] = {
+      {"string", [&](CLibcurlTool& t, std::string* out) { return t.httpGetString(url, out, true); },
+       generated},
+      {"portal page",
+       [&](CLibcurlTool& t, std::string* out) { return t.httpGetContent(url, 0, 200000, out); },
+       generated.substr(0, 199999)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CLibcurlTool tool(TestCurlSettings());
+    std::string out;
+    EXPECT_EQ(CURLE_WRITE_ERROR, c.request(tool, &out));
+    EXPECT_EQ(c.held.size(), out.size());
+    EXPECT_TRUE(out == c.held);
+  }
+}
+
+// A host that takes the connection and then sends nothing: each request ends by its
+// connect limit (a TLS handshake that never completes) or by its silence limit (no
+// byte of an answer), as there is no limit on a request in all.
+TEST_P(LibcurlToolTest, AMuteHostEndsEachRequestByItsLimits) {
+  testserver::MuteHost mute;
+  ASSERT_TRUE(mute.Start());
+  const std::string url =
+      std::string(GetParam() ? "https://" : "http://") + mute.HostPort() + "/f.bin";
+  CurlSettings settings = TestCurlSettings();
+  settings.requestConnectTimeoutMs = 200;
+  settings.requestSilenceSeconds = 1;
+  CLibcurlTool tool(settings);
+  std::string out;
+  long status = 0;
+  LogCapture log;
+  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool.httpGetHeader(url, &out, &status));
+  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool.httpGetContent(url, 0, 200000, &out));
+  EXPECT_EQ(CURLE_OPERATION_TIMEDOUT, tool.httpGetString(url, &out, true));
+  EXPECT_EQ(3, log.Count(" Curl Time out"));
+  EXPECT_EQ(3, mute.Connections());
+}
+
+// The silence limit is about bytes, not time: an answer that trickles in over
+// several limits' worth of seconds arrives whole.
+TEST_P(LibcurlToolTest, ASlowSteadyAnswerIsNotCutOff) {
+  Behaviour slow;
+  slow.bytesPerSecond = 2000;
+  const std::string body = TestServer::RandomBytes(6000, 3);  // three seconds
+  server_->AddFile("/answer.xml", body, slow);
+  CurlSettings settings = TestCurlSettings();
+  settings.requestSilenceSeconds = 1;
+  std::string out;
+  EXPECT_EQ(CURLE_OK,
+            CLibcurlTool(settings).httpGetString(server_->Url("/answer.xml"), &out, true));
+  EXPECT_TRUE(out == body);
 }
 
 // Addresses come from servers; none of them may make the tool read a local file.
@@ -120,6 +192,32 @@ TEST_P(LibcurlToolTest, HttpsIsNotFollowedToPlainHttp) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Schemes, LibcurlToolTest, ::testing::Bool(), SchemeName);
+
+// A POST's answer is bounded as well. The test server's form routes refuse bodies
+// that would echo a large answer, so a server of this test streams one (1 GiB).
+TEST(LibcurlToolPost, AnAnswerPastTheLimitEndsThePost) {
+  httplib::Server server;
+  server.Post("/p", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(size_t{1} << 30, "text/plain",
+                                  [](size_t, size_t length, httplib::DataSink& sink) {
+                                    static const std::string block(65536, 'a');
+                                    return sink.write(block.data(), std::min(length, block.size()));
+                                  });
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  ASSERT_GT(port, 0);
+  std::thread serving([&server] { server.listen_after_bind(); });
+  // stop() is ignored until the loop runs.
+  while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  std::string response;
+  CURLcode rc =
+      CLibcurlTool(TestCurlSettings())
+          .httpPost("http://127.0.0.1:" + std::to_string(port) + "/p", "x=1", &response, "");
+  server.stop();
+  serving.join();
+  EXPECT_EQ(CURLE_WRITE_ERROR, rc);
+  EXPECT_TRUE(response == std::string(kMaxAnswerBytes, 'a')) << response.size();
+}
 
 TEST(LibcurlToolTls, UntrustedServerIsRefused) {
   LoopbackServer server(true);

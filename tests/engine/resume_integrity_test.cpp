@@ -55,8 +55,8 @@ class IntegrityTest : public ::testing::TestWithParam<bool> {
   }
   // Starts a download of `urlPath` and stops it once some bytes are in, as a kill
   // after a plan save would leave it.
-  void DownloadPart(const std::string& urlPath) {
-    CDownloader d(context_, server_->Url(urlPath), Path("f.bin"), Path("f.bin.xml"), 10);
+  void DownloadPart(const std::string& urlPath, const std::string& name = "f.bin") {
+    CDownloader d(context_, server_->Url(urlPath), Path(name), Path(name + ".xml"), 10);
     ASSERT_EQ(errSuccess, d.downloadInit("Download"));
     d.start();
     for (int i = 0; i < 2000 && d.downloadInfo().downloaded < 3 * 200000; ++i) d.waitForChange(5);
@@ -177,6 +177,53 @@ TEST_P(IntegrityTest, AFailedSizeRequestLeavesTheTargetAndItsPlanAlone) {
   EXPECT_EQ(-1, Download(nobody));
   EXPECT_EQ("earlier bytes", ReadFileBytes(Path("f.bin")));
   EXPECT_EQ("<TaskInfo>earlier plan</TaskInfo>", ReadFileBytes(Path("f.bin.xml")));
+}
+
+// A size request that fails while a download resumes says nothing about the file:
+// the plan and its bytes stay, and the run that gets a size fetches only what is
+// missing. Requests of the path are numbered from the resumed run's first, the
+// leftover check's; the plan check's five attempts follow it.
+TEST_P(IntegrityTest, AFailedSizeRequestOfAResumeKeepsThePlanAndItsBytes) {
+  const struct {
+    const char* name;
+    std::vector<int> failing;  // requests answered 503
+    std::vector<int> results;  // of the runs, until one succeeds
+  } cases[] = {
+      {"once, at the plan check", {1}, {1}},
+      {"at every attempt of the plan check", {1, 2, 3, 4, 5}, {-1, 1}},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string urlPath = "/blip" + std::to_string(i) + ".bin";
+    const std::string name = "blip" + std::to_string(i) + ".bin";
+    const std::string content = TestServer::RandomBytes(3 * MiB + 5, 11 + i);
+    Behaviour stalling;
+    stalling.stallAfterBytes = 200000;
+    server_->AddFile(urlPath, content, stalling);
+    DownloadPart(urlPath, name);
+    CDownloadTaskManager saved(context_, "", "", Path(name + ".xml"));
+    saved.loadTaskFile();
+    ASSERT_EQ(3u, saved.downloadTasks().size());
+    ASSERT_TRUE(saved.hasDownloadedBytes());
+
+    Behaviour blip;
+    blip.errorRequests = cases[i].failing;
+    server_->SetBehaviour(urlPath, blip);
+    server_->ClearRequests();
+    LogCapture log;
+    std::vector<int> results;
+    while (results.size() < cases[i].results.size())
+      results.push_back(Download(server_->Url(urlPath), name));
+    EXPECT_EQ(cases[i].results, results);
+    EXPECT_TRUE(ReadFileBytes(Path(name)) == content);
+    EXPECT_FALSE(log.Contains(" taskinfo file error"));
+    for (const auto& r : server_->Requests()) {
+      if (r.range.empty()) continue;
+      int64_t first = std::stoll(r.range.substr(r.range.find('=') + 1));
+      const DownloadTask* task = saved.downloadTasks()[std::min<int64_t>(first / MiB, 2)];
+      EXPECT_GE(first, task->DownloadedPos.load()) << r.range << ": a byte on disk asked again";
+    }
+  }
 }
 
 TEST_P(IntegrityTest, ATargetThisRunMadeAndNeverWroteIsRemoved) {

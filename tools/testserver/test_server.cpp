@@ -218,6 +218,12 @@ void TestServer::Handle(const httplib::Request& req, httplib::Response& res) {
     res.status = 503;
     return;
   }
+  if (std::find(b.errorRequests.begin(), b.errorRequests.end(), entry.requestsSeen) !=
+      b.errorRequests.end()) {
+    res.status = 503;
+    res.set_content(ErrorPage(res.status), "text/html");
+    return;
+  }
   for (auto& [name, value] : b.headers) res.set_header(name, value);
   if (entry.redirectStatus != 0) {
     for (auto& [name, value] : entry.redirectHeaders) res.set_header(name, value);

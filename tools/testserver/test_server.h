@@ -5,8 +5,9 @@
 // "a-") and, per path, misbehaves on request (see Behaviour): ignores the range,
 // announces a wrong or "*" total or a Content-Range without "/", sends more bytes
 // than asked or filler before the range, closes or stalls part-way, answers with an error page,
-// limits the rate of each connection, or stalls the first requests. Paths may also redirect, with
-// extra headers (for example CDN cache headers) on the redirect or the file.
+// always or to chosen requests, limits the rate of each connection, or stalls the first
+// requests. Paths may also redirect, with extra headers (for example CDN cache headers) on the
+// redirect or the file.
 //
 // The server listens on an ephemeral port from Start() to Stop() (or destruction);
 // Stop() also releases stalled answers. All methods are thread-safe; handlers run on
@@ -51,6 +52,9 @@ struct Behaviour {
   int errorStatus = 0;           // answer every request with this status and an HTML page
   int64_t bytesPerSecond = 0;    // rate limit of each answer (0: unlimited)
   int stallFirstRequests = 0;    // the first n requests get no answer at all
+  // Requests answered 503 with an error page (a blip), by their number since the
+  // behaviour was set, 0 first.
+  std::vector<int> errorRequests;
   bool noContentLength = false;  // HEAD answers carry no Content-Length
   HeaderList headers;            // extra headers on every answer
 };
