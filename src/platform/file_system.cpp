@@ -11,6 +11,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -92,11 +93,28 @@ std::wstring SystemExecutablePath() {
   return FromNativePath(buffer);
 }
 
+// `target` with `suffix`, its file name cut so that the whole name stays within the
+// longest one file systems take.
+std::string WithSuffix(const std::string& target, const std::string& suffix) {
+  constexpr size_t kMaxName = 255;
+  size_t slash = target.rfind('/');
+  size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  size_t room = kMaxName > suffix.size() ? kMaxName - suffix.size() : 0;
+  size_t nameLength = std::min(target.size() - nameStart, room);
+  // Never cut inside a UTF-8 sequence.
+  while (nameLength > 0 && nameStart + nameLength < target.size() &&
+         (static_cast<unsigned char>(target[nameStart + nameLength]) & 0xC0) == 0x80) {
+    --nameLength;
+  }
+  return target.substr(0, nameStart + nameLength) + suffix;
+}
+
 // Creates a new file beside `target` that no one else can have opened.
 int CreateTempBeside(const std::string& target, std::string* tempPath) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    *tempPath = target + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++);
+    *tempPath =
+        WithSuffix(target, ".tmp" + std::to_string(getpid()) + "_" + std::to_string(counter++));
     int fd = open(tempPath->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
@@ -175,8 +193,8 @@ std::wstring FileSystem::TempFallback(const std::string& refused,
     return tempFallback_;
   }
   tempFallback_ = folders_.rootPrivate.empty() ? NewUserTemp() : RootPrivateDir();
-  LOG(INFO) << " Temp folder is not private to this user, not used: " << refused << " ("
-            << problem << "), "
+  LOG(INFO) << " Temp folder is not private to this user, not used: " << refused << " (" << problem
+            << "), "
             << (tempFallback_.empty() ? "and no other folder is usable"
                                       : "using " + ToNativePath(tempFallback_));
   return tempFallback_;
@@ -231,6 +249,11 @@ bool FileSystem::Exists(const std::wstring& path) const {
 bool FileSystem::IsDirectory(const std::wstring& path) const {
   struct stat info;
   return !path.empty() && stat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool FileSystem::IsRealDirectory(const std::wstring& path) const {
+  struct stat info;
+  return !path.empty() && lstat(ToNativePath(path).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 std::wstring FileSystem::NearestExistingFolder(const std::wstring& path) const {

@@ -77,6 +77,8 @@ class FileSystem {
   bool CreateDirectories(const std::wstring& path) const;
   bool Exists(const std::wstring& path) const;
   bool IsDirectory(const std::wstring& path) const;
+  // A folder itself, not a symbolic link to one.
+  bool IsRealDirectory(const std::wstring& path) const;
   // The absolute `path` when it is a folder, else its nearest ancestor that is one;
   // empty for a relative or empty path.
   std::wstring NearestExistingFolder(const std::wstring& path) const;

@@ -87,7 +87,8 @@ std::wstring findFileInFolder(platform::Env& env, const std::wstring& folder,
   platform::FileSystem& files = env.files();
   for (const std::wstring& entry : files.ListFolder(folder)) {
     std::wstring subFolder = folder + entry + platform::kPathSeparator;
-    if (!files.IsDirectory(subFolder)) continue;
+    // A linked folder could lead outside the folder, or back into it for ever.
+    if (!files.IsRealDirectory(folder + entry)) continue;
     std::wstring candidate = subFolder + name;
     if (files.Exists(candidate)) return candidate;
     std::wstring found = findFileInFolder(env, subFolder, name);

@@ -23,7 +23,8 @@ int StartTargetMainExe(platform::Env& env, EventTracker& events, const std::wstr
 
 // The path of the first file called `name` in the sub-folders of `folder` (which
 // ends with a separator), depth-first in listing order; files directly in `folder`
-// are not examined. Empty when there is none.
+// are not examined, nor folders reached through a symbolic link. Empty when there is
+// none.
 std::wstring findFileInFolder(platform::Env& env, const std::wstring& folder,
                               const std::wstring& name);
 

@@ -127,6 +127,17 @@ TEST_F(FileSystemTest, AtomicWriteReplacesTheWholeFileAndLeavesNothingBehind) {
   EXPECT_EQ(read, "");
 }
 
+// A name at the longest the file system takes still gets its temp file beside it.
+TEST_F(FileSystemTest, AtomicWriteOfTheLongestNameWorks) {
+  std::string name(251, 'n');
+  name += ".xml";
+  EXPECT_TRUE(files_->WriteFileAtomic(Path(name), "plan"));
+  std::string content;
+  ASSERT_TRUE(files_->ReadFile(Path(name), &content));
+  EXPECT_EQ(content, "plan");
+  EXPECT_EQ(SortedListing(""), std::vector<std::wstring>{platform::FromNativePath(name)});
+}
+
 TEST_F(FileSystemTest, FailedWritesAndReadsKeepWhatWasThere) {
   files_->CreateDirectories(Path("busy"));
   MakeFile("busy/inner", "keep");

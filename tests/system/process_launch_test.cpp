@@ -168,6 +168,18 @@ TEST_F(FindFileInFolderTest, FindsTwoLevelsDownButNotInTheFolderItself) {
   EXPECT_EQ(Find(L"other"), L"");
 }
 
+// A linked folder leads outside the tree, or into it for ever: neither is searched.
+TEST_F(FindFileInFolderTest, LinkedFoldersAreNotFollowed) {
+  Touch("a/readme");
+  fs::create_directories(env_.root().path() + "/outside");
+  system_tests::WriteFile(env_.root().path() + "/outside/velmora", "");
+  fs::create_directory_symlink(env_.root().path() + "/outside", env_.root().path() + "/tree/a/out");
+  fs::create_directory_symlink(env_.root().path() + "/tree", env_.root().path() + "/tree/a/loop");
+  EXPECT_EQ(Find(L"velmora"), L"");
+  Touch("a/b/velmora");
+  EXPECT_EQ(Find(L"velmora"), env_.RootPath("tree/a/b/velmora"));
+}
+
 TEST_F(FindFileInFolderTest, FirstSubtreeInListingOrderWins) {
   // The subtree listed first holds a deep match, the later one a shallow match.
   fs::create_directories(env_.root().path() + "/tree/one");
