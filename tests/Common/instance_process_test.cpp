@@ -3,16 +3,20 @@
 // (another user's taking them silences nobody), a start after SIGKILL works, only the
 // exact "debug" command line logs to the console, and the window manager's close,
 // SIGTERM or SIGINT during a download end the process at once with their status; a
-// whole install made with the keyboard alone; and every page read through the
-// accessibility bus, as a screen reader reads it.
+// whole install made with the keyboard alone; every page read through the
+// accessibility bus, as a screen reader reads it; and a registry lock that another
+// user's process holds delays the start's registry changes but not its window.
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +31,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,8 +40,11 @@
 #include "build_settings.h"
 #include "platform/instance_lock.h"
 #include "platform/instance_name.h"
+#include "platform/paths.h"
+#include "platform/registry_store.h"
 #include "support/accessibility_bus.h"
 #include "support/held_in_child.h"
+#include "support/other_user.h"
 #include "support/test_env.h"
 #include "support/x_server.h"
 
@@ -51,11 +59,13 @@ constexpr const char* kBoxTitle = "^MSGUIDemo$";
 constexpr const char* kApp = "velmora-downloader";
 
 // The installer started with a private home, state, runtime and temp folder and `extraEnv`;
-// standard output goes to a file.
+// standard output goes to a file. With `user` it runs as that uid (gid the same number,
+// no supplementary groups), which only root can ask for; the folders must be that
+// user's (InstallerProcess::HandFoldersTo).
 class Installer {
  public:
   Installer(const std::string& root, const std::string& argument,
-            const std::vector<std::string>& extraEnv = {})
+            const std::vector<std::string>& extraEnv = {}, std::optional<uid_t> user = {})
       : out_(root + "/stdout.txt") {
     std::string exe = testing_support::BinaryDir() + "/bin/velmora-downloader";
     std::vector<std::string> args = {exe};
@@ -78,6 +88,10 @@ class Installer {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
+    if (user) {
+      pid_ = SpawnAs(*user, exe.c_str(), argv.data(), envp.data());
+      return;
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_.c_str(),
@@ -88,6 +102,10 @@ class Installer {
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Installer() { Kill(SIGTERM); }
+
+  bool started() const { return pid_ > 0; }
+  // Why it could not be started (an errno value), 0 when it was.
+  int startError() const { return startError_; }
 
   // Sends `signal` and leaves the process to end by itself.
   void Signal(int signal) {
@@ -114,8 +132,69 @@ class Installer {
   std::string Output() const { return testing_support::ReadFileBytes(out_); }
 
  private:
+  // fork, switch to `uid`, exec. The child keeps to system calls on values prepared
+  // before (the test may have threads) and sends the errno of a failed step through a
+  // pipe that a successful exec closes, so the result is known when this returns.
+  pid_t SpawnAs(uid_t uid, const char* exe, char* const* argv, char* const* envp) {
+    int report[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+      startError_ = errno;
+      return -1;
+    }
+    const gid_t gid = static_cast<gid_t>(uid);
+    const char* out = out_.c_str();
+    pid_t child = fork();
+    if (child == 0) {
+      int error = 0;
+      int fd = open(out, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || setgroups(0, nullptr) != 0 ||
+          setresgid(gid, gid, gid) != 0 || setresuid(uid, uid, uid) != 0) {
+        error = errno;
+      } else {
+        execve(exe, argv, envp);
+        error = errno;
+      }
+      if (write(report[1], &error, sizeof error) < 0) _exit(126);
+      _exit(127);
+    }
+    if (child < 0) startError_ = errno;
+    close(report[1]);
+    int error = 0;
+    ssize_t got;
+    do {
+      got = read(report[0], &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    close(report[0]);
+    if (child > 0 && got == static_cast<ssize_t>(sizeof error)) {
+      waitpid(child, nullptr, 0);
+      startError_ = error;
+      return -1;
+    }
+    return child > 0 ? child : -1;
+  }
+
   std::string out_;
   pid_t pid_ = -1;
+  int startError_ = 0;
+};
+
+// An exclusive flock on the existing file `path`, held by this process (not by the
+// programs it starts) until the object goes.
+class HeldFlock {
+ public:
+  explicit HeldFlock(const std::string& path) : fd_(open(path.c_str(), O_RDWR | O_CLOEXEC)) {
+    held_ = fd_ >= 0 && flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~HeldFlock() {
+    if (fd_ >= 0) close(fd_);
+  }
+  HeldFlock(const HeldFlock&) = delete;
+  HeldFlock& operator=(const HeldFlock&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  int fd_;
+  bool held_ = false;
 };
 
 // Ids of the visible windows with the installer's title (or `title`).
@@ -275,6 +354,15 @@ class InstallerProcess : public testing::Test {
   // The runtime folder the installers are given, where their single-instance lock lies.
   std::string RuntimeFolder() const { return root_.path() + "/run"; }
 
+  // Gives the installer's home, state, temp and runtime folders to `uid` and lets it
+  // pass through the test's root, for an installer run as that user.
+  void HandFoldersTo(uid_t uid) {
+    ASSERT_EQ(chmod(root_.path().c_str(), 0711), 0) << strerror(errno);
+    for (const char* sub : {"/home", "/state", "/tmp", "/run"}) {
+      ASSERT_EQ(chown((root_.path() + sub).c_str(), uid, uid), 0) << sub << ": " << strerror(errno);
+    }
+  }
+
   testing_support::TempDir root_;
 };
 
@@ -345,6 +433,59 @@ TEST_F(InstallerProcess, NamesTakenByAnotherUserSilenceNobody) {
   }
   EXPECT_NE(secondLog.find(" Already exist instance, id is: 159\n"), std::string::npos)
       << secondLog;
+}
+
+// The registry's locks held by another user's process: the installer runs as another
+// uid, so this test (root) is that other process. The start's registry changes each
+// wait their limit and fail; the window shows all the same and the wait is logged.
+// The fixture's X server has no authorization, so it takes that uid's window too.
+TEST_F(InstallerProcess, RegistryLockHeldByAnotherUserIsLoggedAndTheWindowShows) {
+  if (!testing_support::CanSwitchUser()) {
+    GTEST_SKIP() << "only root can run the installer as another user";
+  }
+  const uid_t user = testing_support::kOtherUid;
+  HandFoldersTo(user);
+  if (HasFatalFailure()) return;
+  // The store's folder and lock files as the store makes them: the user's alone.
+  std::string registry = root_.path() + "/state/" + platform::kProgramFolderName;
+  ASSERT_EQ(mkdir(registry.c_str(), 0700), 0) << strerror(errno);
+  ASSERT_EQ(chown(registry.c_str(), user, user), 0) << strerror(errno);
+  registry += "/registry";
+  ASSERT_EQ(mkdir(registry.c_str(), 0700), 0) << strerror(errno);
+  ASSERT_EQ(chown(registry.c_str(), user, user), 0) << strerror(errno);
+  std::vector<std::string> lockFiles;
+  std::vector<std::unique_ptr<HeldFlock>> locks;
+  for (const char* hive : {"HKLM", "HKCU"}) {
+    lockFiles.push_back(registry + "/" + hive + ".lock");
+    int fd = open(lockFiles.back().c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << lockFiles.back() << ": " << strerror(errno);
+    bool owned = fchown(fd, user, user) == 0;
+    close(fd);
+    ASSERT_TRUE(owned) << strerror(errno);
+    locks.push_back(std::make_unique<HeldFlock>(lockFiles.back()));
+    ASSERT_TRUE(locks.back()->held()) << lockFiles.back();
+  }
+
+  Installer installer(root_.path(), "", {}, user);
+  ASSERT_TRUE(installer.started()) << "as uid " << user << ": " << strerror(installer.startError());
+  ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }))
+      << "the window shows while the locks are held";
+  const std::string waited = " still held by another process after waiting " +
+                             std::to_string(platform::kRegLockWait.count()) +
+                             " ms, the registry access fails\n";
+  auto waitLogged = [&] {
+    std::string log = InstallerLog();
+    return std::any_of(lockFiles.begin(), lockFiles.end(), [&](const std::string& lock) {
+      return log.find(" Registry lock " + lock + waited) != std::string::npos;
+    });
+  };
+  EXPECT_TRUE(WaitFor(waitLogged)) << InstallerLog();
+  std::vector<std::string> logs = LogFiles();
+  ASSERT_FALSE(logs.empty());
+  struct stat info {};
+  ASSERT_EQ(stat(logs.front().c_str(), &info), 0);
+  EXPECT_EQ(info.st_uid, user) << "the log is the other user's installer's";
+  EXPECT_EQ(installer.WaitExit(1), -1) << "and the installer keeps running";
 }
 
 TEST_F(InstallerProcess, StartAfterSigkillWorks) {
