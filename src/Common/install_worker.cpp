@@ -126,7 +126,9 @@ void InstallWorker::Run() {
   PreparePaths();
   int result = DownloadWithRetries();
   if (result == -4 && !session_.cancelled()) result = DownloadFromAnotherSource(result);
-  if (HasCompanions() && !session_.cancelled()) DownloadCompanions();
+  // Companions are installed after the product: after a failed download they would
+  // only hold the failure page back (ten seconds of waiting and three attempts each).
+  if (result == 1 && HasCompanions() && !session_.cancelled()) DownloadCompanions();
   if (session_.cancelled()) {
     LOG(INFO) << " Install attempt cancelled, the download stopped with its plan saved";
     return;

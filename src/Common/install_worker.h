@@ -2,9 +2,10 @@
 // InstallUIMainWnd::InstallThreadFunc on the session's worker thread. It loads the product
 // configuration, chooses the download folder and source, throws away a stale
 // partial download, downloads the installer (four attempts, one switch to another
-// source after a request-limit failure) and the companion programs of the toolkit
-// downloaders, reports the download time, and then ends on the failure page, ends
-// a package-only download, or hands the installer to `verifyAndRun`.
+// source after a request-limit failure) and, once it is there, the companion
+// programs of the toolkit downloaders, reports the download time, and then ends on
+// the failure page, ends a package-only download, or hands the installer to
+// `verifyAndRun`.
 //
 // The worker talks only to its session (record, shared state, request, services)
 // and the session's view; a message box blocks the worker until the user answers

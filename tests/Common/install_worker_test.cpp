@@ -7,11 +7,16 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <map>
+#include <span>
 
 #include "flow/source_selection.h"
 #include "installer_service.h"
+#include "mute_host.h"
 #include "platform/code_page.h"
+#include "platform/resources.h"
 #include "ui/progress.h"
+#include "ui/skin_store.h"
 #include "ui/tab_layout.h"
 #include "worker_fixture.h"
 
@@ -50,6 +55,37 @@ void WriteFile(const std::wstring& path, const std::string& bytes) {
   std::ofstream(platform::ToNativePath(path), std::ios::binary) << bytes;
 }
 
+// The shipped skin with other texts for some labels of its configuration file.
+class ConfigurationLabels : public ui::SkinStore {
+ public:
+  ConfigurationLabels(std::unique_ptr<ui::SkinStore> skin,
+                      const std::map<std::string, std::string>& texts)
+      : skin_(std::move(skin)) {
+    if (!skin_->Read(kConfigure, &configure_)) ADD_FAILURE() << "no " << kConfigure;
+    for (const auto& [name, text] : texts) {
+      const std::string label = "name=\"" + name + "\" text=\"";
+      size_t at = configure_.find(label);
+      if (at == std::string::npos) {
+        ADD_FAILURE() << "no label " << name;
+        continue;
+      }
+      at += label.size();
+      configure_.replace(at, configure_.find('"', at) - at, text);
+    }
+  }
+  bool Read(const std::string& name, std::string* content) const override {
+    if (name != kConfigure) return skin_->Read(name, content);
+    *content = configure_;
+    return true;
+  }
+  bool Has(const std::string& name) const override { return skin_->Has(name); }
+
+ private:
+  static constexpr const char kConfigure[] = "configure/configure.xml";
+  std::unique_ptr<ui::SkinStore> skin_;
+  std::string configure_;
+};
+
 const std::wstring kUninstallKey =
     L"SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora Screen Recorder";
 
@@ -79,6 +115,14 @@ class InstallWorkerTest : public WorkerFixture {
       return url.rfind(L"https", 0) == 0;
     };
     worker_->limits.requestsPerTask = 0;
+  }
+
+  // Before Open(): the configuration file's labels `texts` (name to text) read so.
+  void SetConfigurationLabels(const std::map<std::string, std::string>& texts) {
+    std::span<const unsigned char> archive =
+        env().resources().Find(platform::kSkinResourceType, platform::kSkinResourceId);
+    toolkit_->SetSkinStore(
+        std::make_unique<ConfigurationLabels>(ui::SkinStore::FromArchive(archive), texts));
   }
 
   // The window is on the failure page the download failure ending leaves.
@@ -471,6 +515,60 @@ TEST_F(InstallWorkerTest, CompanionInformationThatNeverArrivesCostsTenWaits) {
   EXPECT_EQ(Count(events, "IsToolKit", "0"), 1);
   EXPECT_EQ(Count(events, "IsToolKit", "1"), 6);
   ASSERT_EQ(handovers_.size(), 1u) << "the product is installed without them";
+}
+
+TEST_F(InstallWorkerTest, AFailedDownloadEndsWithoutItsCompanions) {
+  std::vector<uint32_t> sleeps;
+  worker_->sleepMs = [&sleeps](uint32_t ms) { sleeps.push_back(ms); };
+  auto window = Open();
+  {
+    platform::MutexLock lock(&window->windowState().companionMutex);
+    window->windowState().companionNames = {L"Companion A", L"Companion B"};
+  }
+  InstallerAnswers(404);
+  RunAttempt(*window);
+
+  ExpectFailureEnding(*window, -1);
+  EXPECT_TRUE(sleeps.empty()) << "no wait for their information";
+  EXPECT_TRUE(log_.Starting(" SubProgram").empty()) << "no attempt at them";
+}
+
+// Every address of a run on one host that takes connections and never answers: the
+// update service, the portal page, the 64-bit check and the installer. Each request
+// ends at its connect limit (no handshake is ever answered), and the run reaches
+// its failure page after a fixed number of them. Their number times the production
+// limit of one request stays within three minutes of the click, also with the
+// requests this run has no cause for.
+TEST_F(InstallWorkerTest, AMuteHostEndsTheRunWithinThreeMinutesOfRequests) {
+  testserver::MuteHost mute;
+  ASSERT_TRUE(mute.Start());
+  const std::string base = "https://" + mute.HostPort();
+  SetConfigurationLabels({{"Download_url", ""},
+                          {"Extra_download_url", base + "/velmora/screenrecorder_velmora_64.exe"},
+                          {"Cnet_download_url", base + "/portal/velmora.html"}});
+  system_.wow64 = true;
+  adjustServices_ = [&mute](MainWindowServices& services) {
+    services.hosts = UpdateHosts{mute.HostPort(), mute.HostPort()};
+    services.curl.requestConnectTimeoutMs = 100;  // nothing can answer in time or not
+  };
+  auto window = Open();
+  RunAttempt(*window);
+
+  ExpectFailureEnding(*window, -1);
+  EXPECT_EQ(boxKinds_, std::vector<int>{MsgUrlFail});
+  EXPECT_TRUE(log_.Has(" UrlUsed: " + base + "/velmora/screenrecorder_velmora_64.exe"));
+  // The query, the portal page, the 64-bit check, and five size requests in each of
+  // four attempts.
+  const int requests = 1 + 1 + 1 + 4 * 5;
+  EXPECT_EQ(mute.Connections(), requests);
+  // Not here: the leftover check of each attempt (a configuration from the file
+  // clears the leftover) and the check of a portal URL (the page came from the host).
+  const int mostRequests = requests + 4 + 1;
+  const CurlSettings production;
+  const int64_t requestMs =
+      production.requestConnectTimeoutMs + 1000 * production.requestSilenceSeconds;
+  const int64_t pausesMs = 4 * 5 * 100;  // after each failed size request
+  EXPECT_LE(mostRequests * requestMs + pausesMs, 180000);
 }
 
 TEST_F(InstallWorkerTest, ConfigurationFromTheFileClearsAnOlderDownloadFirst) {

@@ -201,6 +201,7 @@ std::unique_ptr<OwnedMainWnd> WorkerFixture::Open() {
     ++workersStarted_;
     window.StartInstallThread();
   };
+  if (adjustServices_) adjustServices_(services);
   std::unique_ptr<OwnedMainWnd> window = WindowFixture::Open(std::move(services));
   window->FindControl(L"install_file_path_edit")->SetText(Path("apps"));
   return window;

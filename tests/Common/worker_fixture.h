@@ -110,6 +110,8 @@ class WorkerFixture : public WindowFixture {
   // and whether the window starts its query, companion and cross-end threads.
   EventTracker* tracker_ = nullptr;
   bool backgroundThreads_ = false;
+  // Before Open(): a last change to the window's services (hosts, client limits).
+  std::function<void(MainWindowServices&)> adjustServices_;
   std::string installerBytes_;
   std::string installerMd5_;  // lower-case hex, known once Open() started the stand-in
   SwitchableFiles* ramFiles_;

@@ -103,7 +103,10 @@ TEST_F(AnswerLimitTest, AHugeAnswerEndsAtItsLimitAndCountsAsAFailedRequest) {
     auto at = lines.begin();
     for (const std::string& line : c.logged) {
       at = std::find(at, lines.end(), line);
-      ASSERT_NE(at, lines.end()) << line;
+      if (at == lines.end()) {
+        ADD_FAILURE() << "missing, or out of order: " << line;
+        break;
+      }
     }
   }
 }
