@@ -57,6 +57,7 @@ CDownLoadImpl::CDownLoadImpl(const EngineContext& context, platform::NetworkProb
                              DownloadLimits limits)
     : context_(context), probe_(probe), limits_(limits) {
   context_.curl.cancelled = &cancelled_;
+  context_.curl.failures = &requestFailures_;
 }
 
 void CDownLoadImpl::report(int64_t downloaded, int64_t total) {
@@ -84,6 +85,7 @@ void CDownLoadImpl::discardLeftover(const std::string& url, const std::wstring& 
 
 int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring& path) {
   lastFailure_ = DownloadFailure::kNone;
+  requestFailures_.Clear();
   std::string narrowUrl;
   std::string narrowPath;
   if (!ToNarrow(url, &narrowUrl) || !ToNarrow(path, &narrowPath)) {
@@ -94,8 +96,12 @@ int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring
   const bool cdn = limits_.isCdnSource && limits_.isCdnSource(url);
   discardLeftover(narrowUrl, path);
   CDownloader downloader(context_, narrowUrl, narrowPath, narrowPath + ".xml", limits_.threadCount);
-  if (downloader.downloadInit("Download") != errSuccess) {
-    if (downloader.targetOutOfSpace()) lastFailure_ = DownloadFailure::kNoSpace;
+  errorcode init = downloader.downloadInit("Download");
+  if (init != errSuccess) {
+    if (init == errInitFailed) {
+      lastFailure_ = downloader.targetOutOfSpace() ? DownloadFailure::kNoSpace
+                                                   : DownloadFailure::kTargetUnusable;
+    }
     return giveUp(downloader, -1);
   }
   downloader.start();

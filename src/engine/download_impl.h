@@ -21,8 +21,10 @@
 #include "platform/network_probe.h"
 #include "platform/pinned_file.h"
 
-// Why the last SuperDownloadFile failed, where the result alone does not say.
-enum class DownloadFailure { kNone, kNoSpace };
+// Why the last SuperDownloadFile failed, where the result alone does not say:
+// kNoSpace, no room for the file on its disk; kTargetUnusable, the target file could
+// not be opened or made (its folder missing or not writable, for one).
+enum class DownloadFailure { kNone, kNoSpace, kTargetUnusable };
 
 struct DownloadLimits {
   int threadCount = 10;
@@ -55,6 +57,9 @@ class CDownLoadImpl {
   // The reason of the last SuperDownloadFile's failure; kNone after a success or a
   // failure of another kind.
   DownloadFailure lastFailure() const { return lastFailure_; }
+  // The latest request of the last SuperDownloadFile that failed, whatever the
+  // result; a default RequestFailure when none did. Read after the call returned.
+  RequestFailure lastRequestFailure() const { return requestFailures_.Latest(); }
   // 1 when the file's MD5 (32 lower-case hex digits) equals `expected` or
   // `alternative` exactly, else 0. Writes label + "###" + digest to path + ".db".
   // A mismatch removes the resume file, so the next download fetches every byte.
@@ -85,4 +90,5 @@ class CDownLoadImpl {
   DownloadProgressReceiver* receiver_ = nullptr;
   std::atomic<bool> cancelled_{false};
   DownloadFailure lastFailure_ = DownloadFailure::kNone;
+  RequestFailureRecord requestFailures_;
 };

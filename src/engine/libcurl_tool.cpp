@@ -77,9 +77,31 @@ void RangeResponse::Observe(const std::string& line) {
   }
 }
 
+void RequestFailureRecord::Note(RequestFailure failure) {
+  platform::MutexLock lock(&mutex_);
+  latest_ = std::move(failure);
+}
+
+RequestFailure RequestFailureRecord::Latest() const {
+  platform::MutexLock lock(&mutex_);
+  return latest_;
+}
+
+void RequestFailureRecord::Clear() { Note(RequestFailure()); }
+
 CLibcurlTool::CLibcurlTool(CurlSettings settings)
     : owned_(platform::NewCurlHandle()), handle_(owned_.get()), settings_(std::move(settings)) {
-  if (handle_) readThreshold_.Attach(handle_);
+  if (!handle_) return;
+  readThreshold_.Attach(handle_);
+  platform::CurlSetOption(handle_, CURLOPT_ERRORBUFFER, errorText_);
+}
+
+void CLibcurlTool::noteFailure(CURLcode rc) {
+  if (!settings_.failures) return;
+  long status = 0;
+  platform::CurlInfo(handle_, CURLINFO_RESPONSE_CODE, &status);
+  if (rc == CURLE_OK && status < 400) return;
+  settings_.failures->Note({rc, status, errorText_});
 }
 
 int CLibcurlTool::WatchRange(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
@@ -151,12 +173,14 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& url, int64_t from,
   platform::CurlSetOption(h, CURLOPT_XFERINFODATA, this);
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc == CURLE_OK) {
+    errorText_[0] = '\0';
     rc = platform::CurlPerform(h);
     readThreshold_.Clear();
     if (rc != CURLE_OK) figureError(rc);
   } else {
     figureError(rc);
   }
+  noteFailure(rc);
   platform::CurlSetOption(h, CURLOPT_HTTPHEADER, nullptr);
   return rc;
 }
@@ -182,11 +206,14 @@ CURLcode CLibcurlTool::performInMemory(const std::string& url, bool headOnly,
   CURLcode rc = setVerification(h, settings_.caFile);
   if (rc != CURLE_OK) {
     if (logErrors) figureError(rc);
+    noteFailure(rc);
     return rc;
   }
+  errorText_[0] = '\0';
   rc = platform::CurlPerform(h);
   if (responseCode) platform::CurlInfo(h, CURLINFO_RESPONSE_CODE, responseCode);
   if (rc != CURLE_OK && logErrors) figureError(rc);
+  noteFailure(rc);
   return rc;
 }
 

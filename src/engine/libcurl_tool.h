@@ -3,7 +3,7 @@
 // between tools). Every request speaks HTTP/1.1, verifies the peer and the host name
 // against the CA file of CurlSettings (the system's authorities when it is empty),
 // and returns libcurl's result code (0 = success); failures are also logged through
-// figureError.
+// figureError, and noted where CurlSettings::failures points.
 //
 // The range download writes straight into the worker's shared target file through
 // downloadFunc (download_thread.h); HeaderCallback vets each response header line of
@@ -20,6 +20,7 @@
 #include "build_settings.h"
 #include "platform/bounded_body.h"
 #include "platform/curl_handle.h"
+#include "platform/mutex.h"
 #include "platform/socket_read_threshold.h"
 
 class CDownloadThread;
@@ -28,6 +29,28 @@ class CDownloadThread;
 // answer, a header text read on past its cut) end their request with
 // CURLE_WRITE_ERROR past this many bytes, holding at most this many.
 inline constexpr size_t kMaxAnswerBytes = size_t{1} << 20;
+
+// A failed request as libcurl saw it: a transfer that did not succeed, or an answer
+// of status 400 or above.
+struct RequestFailure {
+  CURLcode code = CURLE_OK;
+  long status = 0;   // of the last response; 0 when none came
+  std::string text;  // libcurl's own words on the failure; empty when it gave none
+};
+
+// The latest failed request of the tools that note into it, for a caller that must
+// say why a download failed. Thread-safe: workers note while the owner reads.
+class RequestFailureRecord {
+ public:
+  void Note(RequestFailure failure);
+  // A default RequestFailure (code CURLE_OK, status 0) when none was noted.
+  RequestFailure Latest() const;
+  void Clear();
+
+ private:
+  mutable platform::Mutex mutex_;
+  RequestFailure latest_ GUARDED_BY(mutex_);
+};
 
 // Limits and trust anchors of a tool. The defaults are the production values; tests
 // shorten the time-outs and point caFile at their own CA.
@@ -53,6 +76,8 @@ struct CurlSettings {
   // When set: once it reads true, a running download or header request ends
   // (CURLE_ABORTED_BY_CALLBACK, within about a second) and none starts. Not owned.
   const std::atomic<bool>* cancelled = nullptr;
+  // When set, every failed request is noted there. Not owned.
+  RequestFailureRecord* failures = nullptr;
 };
 
 // What the header lines of one range transfer announced. The header callback fills
@@ -132,8 +157,13 @@ class CLibcurlTool {
   static int WatchRange(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
   CURLcode performInMemory(const std::string& url, bool headOnly, platform::BoundedBody* out,
                            long* responseCode, bool logErrors);
+  // Notes a failed request (`rc`, or the handle's last status when 400 or above) in
+  // settings_.failures.
+  void noteFailure(CURLcode rc);
 
   platform::SocketReadThreshold readThreshold_;  // outlives the handle's sockets
+  // libcurl's words on a failure; outlives the handle.
+  char errorText_[CURL_ERROR_SIZE] = {};
   curl_off_t lastReceived_ = -1;   // bytes of the range transfer at the last progress call
   curl_off_t lastReceivedAt_ = 0;  // and when they last changed (microseconds into it)
   platform::CurlHandle owned_;

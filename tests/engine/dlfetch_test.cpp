@@ -137,9 +137,10 @@ TEST_F(DlfetchTest, ChecksTheDigestAndReportsFailures) {
   EXPECT_EQ(1, wrong.Wait(60));
   EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("md5: mismatch"));
 
-  Child missing({server_->Url("/absent.bin"), Path("g.bin")}, Path("out.txt"));
+  Child missing({server_->Url("/absent.bin"), Path("g.bin")}, Path("out.txt"), Path("err.txt"));
   EXPECT_EQ(1, missing.Wait(60));
   EXPECT_NE(std::string::npos, ReadFileBytes(Path("out.txt")).find("result: -1"));
+  EXPECT_EQ("dlfetch: the server answered HTTP 404\n", ReadFileBytes(Path("err.txt")));
 
   Child usage({"only-one-argument"}, Path("out.txt"));
   EXPECT_EQ(2, usage.Wait(60));
@@ -303,6 +304,83 @@ INSTANTIATE_TEST_SUITE_P(
                          Outcome::kComplete},
         ExistingFileCase{Existing::kUsersFileOverwriteAllowed, Server::kNotFound, 1,
                          Outcome::kUntouched}));
+
+// A PATH.xml that dlfetch did not write: the user's notes, or a plan for a file of
+// another size than the one at PATH. Without --allow-overwrite it is refused before
+// any request, in one line naming it, and both files stay as they were; a plan that
+// fits PATH, or one whose target is gone, is taken as dlfetch's own; with the option
+// the engine takes both names over.
+enum class TaskFile { kUsersNotes, kPlanOf5000Bytes };
+enum class Target { kAbsent, kUsersNotes, k5000Bytes };
+
+struct TaskFileCase {
+  TaskFile taskFile;
+  Target target;
+  bool allowOverwrite;
+  bool refused;
+};
+
+std::ostream& operator<<(std::ostream& out, const TaskFileCase& c) {
+  return out << "task file " << static_cast<int>(c.taskFile) << ", target "
+             << static_cast<int>(c.target) << (c.allowOverwrite ? ", --allow-overwrite" : "");
+}
+
+class DlfetchTaskFileTest : public DlfetchTest,
+                            public ::testing::WithParamInterface<TaskFileCase> {};
+
+TEST_P(DlfetchTaskFileTest, OnlyAPlanForTheTargetIsTakenAsItsResumeFile) {
+  const TaskFileCase& c = GetParam();
+  const std::string target = Path("notes");
+  const std::string taskFile = target + ".xml";
+  const std::string content = TestServer::RandomBytes(5000, 34);
+  if (c.taskFile == TaskFile::kUsersNotes) {
+    std::ofstream(taskFile) << "<notes><note>call the vendor</note></notes>\n";
+  } else {
+    // Tasks that tile 5000 bytes, as a download of 5000 bytes leaves them.
+    std::ofstream(taskFile) << "<TaskInfo><TasksCount>1</TasksCount><ContentLength>5000"
+                               "</ContentLength><DownloadTime>0</DownloadTime><Task><StartPos>0"
+                               "</StartPos><EndPos>5000</EndPos><DownloadedPos>0</DownloadedPos>"
+                               "<RemotePath>http://127.0.0.1/notes</RemotePath><LocalPath>notes"
+                               "</LocalPath><TaskStatus>0</TaskStatus><TaskId>1</TaskId>"
+                               "<RequestTimes>0</RequestTimes></Task></TaskInfo>\n";
+  }
+  if (c.target == Target::kUsersNotes) std::ofstream(target) << "notes the user keeps here\n";
+  if (c.target == Target::k5000Bytes) std::ofstream(target) << std::string(5000, 'n');
+  const std::string targetBefore = c.target == Target::kAbsent ? "" : ReadFileBytes(target);
+  const std::string taskFileBefore = ReadFileBytes(taskFile);
+  server_->AddFile("/notes", content);
+  std::vector<std::string> args = {server_->Url("/notes"), target};
+  if (c.allowOverwrite) args.insert(args.begin(), "--allow-overwrite");
+  Child child(args, Path("out.txt"), Path("err.txt"));
+  ASSERT_TRUE(child.started());
+  if (c.refused) {
+    EXPECT_EQ(2, child.Wait(60));
+    EXPECT_EQ("dlfetch: " + taskFile + " is not the resume file of a download to " + target +
+                  "; use --allow-overwrite to replace it\n",
+              ReadFileBytes(Path("err.txt")));
+    EXPECT_TRUE(server_->Requests().empty());
+    EXPECT_TRUE(ReadFileBytes(taskFile) == taskFileBefore);
+    EXPECT_EQ(c.target != Target::kAbsent, std::filesystem::exists(target));
+    if (c.target != Target::kAbsent) {
+      EXPECT_TRUE(ReadFileBytes(target) == targetBefore);
+    }
+  } else {
+    EXPECT_EQ(0, child.Wait(60));
+    EXPECT_TRUE(ReadFileBytes(target) == content);
+    EXPECT_NE(std::string::npos, ReadFileBytes(taskFile).find("<ContentLength>5000<"));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DlfetchTaskFileTest,
+    ::testing::Values(TaskFileCase{TaskFile::kUsersNotes, Target::kUsersNotes, false, true},
+                      TaskFileCase{TaskFile::kUsersNotes, Target::kAbsent, false, true},
+                      TaskFileCase{TaskFile::kPlanOf5000Bytes, Target::kUsersNotes, false, true},
+                      TaskFileCase{TaskFile::kPlanOf5000Bytes, Target::k5000Bytes, false, false},
+                      TaskFileCase{TaskFile::kPlanOf5000Bytes, Target::kAbsent, false, false},
+                      TaskFileCase{TaskFile::kUsersNotes, Target::kUsersNotes, true, false},
+                      TaskFileCase{TaskFile::kUsersNotes, Target::kAbsent, true, false},
+                      TaskFileCase{TaskFile::kPlanOf5000Bytes, Target::kUsersNotes, true, false}));
 
 TEST(DlfetchTls, TrustsTheAuthorityItIsGiven) {
   testing_support::TempDir dir;

@@ -11,8 +11,11 @@
 // print the result and exit 130 or 143; a second one ends the program at once.
 //
 // A file already at PATH is continued only when its resume file (PATH.xml) is
-// beside it, that is when an earlier dlfetch run made it; any other file is the
-// user's and is refused (exit 2) unless --allow-overwrite lets the engine replace it.
+// beside it, that is when an earlier dlfetch run made it; and a PATH.xml is taken as
+// that resume file only when it holds a plan for PATH (target_check.h). Any other
+// file of those names is the user's and is refused (exit 2) unless --allow-overwrite
+// lets the engine replace it. A failed download's cause follows the result, as one
+// line on standard error (failure_cause.h).
 #include <getopt.h>
 #include <signal.h>
 #include <unistd.h>
@@ -26,8 +29,10 @@
 #include "cli/usage.h"
 #include "config/CConfigure.h"
 #include "engine/download_impl.h"
+#include "failure_cause.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
+#include "target_check.h"
 #include "terminal_progress.h"
 
 namespace {
@@ -129,15 +134,13 @@ void ConfigureLog(const std::string& file) {
   el::Loggers::reconfigureLogger("default", conf);
 }
 
-// False, with the reason on standard error, when PATH holds something that is not a
-// download of ours and may not be replaced.
-bool MayWriteTarget(const platform::FileSystem& files, const Options& o) {
-  std::wstring path = platform::FromAnsi(o.path);
-  if (o.allowOverwrite || !files.Exists(path) || files.Exists(path + L".xml")) return true;
-  fprintf(stderr,
-          "dlfetch: %s exists and is not a download in progress (no %s.xml beside it); "
-          "use --allow-overwrite to replace it\n",
-          o.path.c_str(), o.path.c_str());
+// False, with the reason on standard error, when PATH or PATH.xml holds something
+// that is not a download of ours and may not be replaced.
+bool MayWriteTarget(const EngineContext& context, const Options& o) {
+  if (o.allowOverwrite) return true;
+  std::string refusal = TargetRefusal(context, o.path);
+  if (refusal.empty()) return true;
+  fprintf(stderr, "%s\n", refusal.c_str());
   return false;
 }
 
@@ -148,12 +151,12 @@ int main(int argc, char** argv) {
   Options options;
   if (!Parse(argc, argv, &options) || options.help) return AnswerUsage(kUsage, options.help);
   ConfigureLog(options.log);
-  if (!MayWriteTarget(platform::Env::Default().files(), options)) return 2;
-
   LogTracker tracker;
   CurlSettings curl;
   if (!options.ca.empty()) curl.caFile = options.ca;
   EngineContext context{platform::Env::Default(), tracker, curl};
+  if (!MayWriteTarget(context, options)) return 2;
+
   DownloadLimits limits;
   limits.isCdnSource = isCdnUrl;
   CDownLoadImpl facade(context, context.env.network(), limits);
@@ -170,6 +173,7 @@ int main(int argc, char** argv) {
     return 128 + signal;
   }
   bool ok = result == 1;
+  if (!ok) fprintf(stderr, "%s\n", FailureCause(result, facade, options.url, options.path).c_str());
   if (ok && !options.md5.empty()) {
     std::wstring expected = platform::FromAnsi(options.md5);
     ok = facade.checkMD5(path, expected, expected, L"dlfetch") == 1;
