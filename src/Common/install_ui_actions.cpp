@@ -12,6 +12,8 @@
 #include "flow/download_info_query.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
+#include "flow/install_run_rules.h"
+#include "flow/installer_command_line.h"
 #include "flow/language_table.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
@@ -50,6 +52,30 @@ std::wstring ProductPath(platform::Env& env, const std::wstring& folder,
   std::wstring path = platform::JoinPath(folder, processName);
   if (loaded && env.files().Exists(path)) return path;
   return FuntionImpl::findFileInFolder(env, folder + platform::kPathSeparator, processName);
+}
+
+// The longest install folder the product installer's command line will carry beside
+// its other parts, built as the run builds them. Until the record is loaded the run
+// may still load it; the product name of the setup log is then the configuration
+// file's, which the record falls back to.
+size_t LongestCarriedFolder(platform::Env& env, CConfigure& config, int languageIndex,
+                            bool packageSuffix, const std::wstring& fileSoftwareName) {
+  int downloaderId = 0;
+  std::wstring softwareName = fileSoftwareName;
+  {
+    platform::RecursiveMutexLock lock(&config.mutex);
+    downloaderId = config.Downloader_id;
+    if (config.loadState == 2) softwareName = config.Software_name;
+  }
+  flow::InstallerCommandLineInput parts;
+  parts.languageCode = flow::InstallerLanguageCode(languageIndex, downloaderId);
+  std::wstring temp = env.files().UserTempDir();
+  if (!temp.empty()) parts.tempFolder = temp + platform::kPathSeparator;
+  platform::LocalTime now = env.clock().Now();
+  parts.setupLogName = flow::SetupLogName(
+      softwareName, {now.year, now.month, now.day, now.hour, now.minute, now.second});
+  if (packageSuffix) parts.trackingId = flow::TrackingIdOf(env.files().ExecutablePath());
+  return flow::LongestInstallFolder(parts);
 }
 
 const char* FolderProblemText(install_paths::FolderProblem problem) {
@@ -236,7 +262,9 @@ bool InstallUIMainWnd::ProductIsRunning() {
 }
 
 bool InstallUIMainWnd::FolderAccepted(const std::wstring& folder) {
-  install_paths::FolderProblem problem = install_paths::CheckInstallFolder(folder);
+  size_t longest = LongestCarriedFolder(*services_.env, session_.configure(), languageIndex_,
+                                        session_.state().packageSuffix, softwareName_);
+  install_paths::FolderProblem problem = install_paths::CheckInstallFolder(folder, longest);
   if (problem != install_paths::FolderProblem::kNone) {
     LOG(INFO) << " Install folder refused (" << FolderProblemText(problem)
               << "): " << platform::ToUtf8(folder);
@@ -266,7 +294,17 @@ bool InstallUIMainWnd::StartInstallation() {
                                             L"PendingFileRenameOperations", &pending);
   std::wstring chosen = install_paths::FolderNotPendingRemoval(folder, pending);
   if (chosen != folder) Track("Other", "ProcessNeedRestartSign");
-  installFolder_ = install_paths::InstallFolderFromEdit(chosen, softwareName_);
+  std::wstring numbered = install_paths::InstallFolderFromEdit(chosen, softwareName_);
+  // The number can make a folder at the limit one the installer's line cannot carry.
+  size_t longest = LongestCarriedFolder(*services_.env, session_.configure(), languageIndex_,
+                                        session_.state().packageSuffix, softwareName_);
+  if (numbered != folder &&
+      install_paths::CheckInstallFolder(numbered, longest) != install_paths::FolderProblem::kNone) {
+    LOG(INFO) << " Install folder refused (too long): " << platform::ToUtf8(numbered);
+    ShowMessageBox(MsgPathError);
+    return false;
+  }
+  installFolder_ = numbered;
   if (!services_.startInstallWorker) {
     LOG(INFO) << " Install folder " << platform::ToUtf8(installFolder_)
               << " accepted; this build has no install worker";

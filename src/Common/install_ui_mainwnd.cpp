@@ -8,12 +8,14 @@
 #include "flow/download_info_query.h"
 #include "flow/format_text.h"
 #include "flow/install_paths.h"
+#include "flow/installer_command_line.h"
 #include "flow/language_table.h"
 #include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 #include "platform/mutex.h"
 #include "platform/paths.h"
 #include "system/system_info.h"
+#include "ui/edit.h"
 #include "ui/option.h"
 #include "ui/progress.h"
 
@@ -120,6 +122,10 @@ void InstallUIMainWnd::InitWindow() {
   startStamp_ = StartStamp(env.clock().Now());
   defaultInstallFolder_ = platform::JoinPath(env.files().ProgramFilesDir(), L"Velmora");
   if (c_->pathEdit) c_->pathEdit->SetText(defaultInstallFolder_);
+  // Room for any folder the installer can take; the Install click refuses the rest.
+  if (auto* edit = dynamic_cast<ui::Edit*>(c_->pathEdit)) {
+    edit->SetMaxChar(static_cast<int>(flow::LongestInstallFolderOfAnyLine()));
+  }
   PrepareWorkingFolderAndLog();
   PrepareSession();
   slideInterval_ = 7000;

@@ -8,8 +8,6 @@ namespace {
 
 constexpr wchar_t kSeparator = L'/';
 constexpr const wchar_t* kBrandWord = L"Velmora";
-// Longest path the file system takes (PATH_MAX, counted in characters here).
-constexpr size_t kMaxFolderLength = 4095;
 
 std::wstring Joined(const std::wstring& folder, const std::wstring& name) {
   if (!folder.empty() && folder.back() == kSeparator) return folder + name;
@@ -42,9 +40,10 @@ std::wstring WithBrandWord(const std::wstring& chosen) {
   return Joined(chosen, kBrandWord);
 }
 
-FolderProblem CheckInstallFolder(const std::wstring& folder) {
+FolderProblem CheckInstallFolder(const std::wstring& folder, size_t longestFolder) {
   if (folder.empty()) return FolderProblem::kEmpty;
-  if (folder.size() > kMaxFolderLength) return FolderProblem::kTooLong;
+  size_t kept = folder.find_last_not_of(kSeparator);
+  if (kept != std::wstring::npos && kept + 1 > longestFolder) return FolderProblem::kTooLong;
   bool uncarriable = std::any_of(folder.begin(), folder.end(),
                                  [](wchar_t c) { return c == L'"' || c < 0x20 || c == 0x7F; });
   if (uncarriable) return FolderProblem::kUncarriable;

@@ -6,6 +6,7 @@
 // Paths use the platform separator '/'; a '\' the user types is a separator too.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,12 +28,14 @@ enum class FolderProblem {
   kNone,
   kEmpty,
   kRelative,
-  kTooLong,
+  kTooLong,      // past `longestFolder`: the installer's command line cannot carry it
   kUncarriable,  // a double quote or a control character: the installer's command
                  // line puts the folder in double quotes and could not carry it
 };
-// Whether the install folder can be created and handed to the product installer.
-FolderProblem CheckInstallFolder(const std::wstring& folder);
+// Whether the install folder can be created and handed to the product installer,
+// whose command line carries a folder of at most `longestFolder` characters
+// (trailing separators not counted, as the line drops them).
+FolderProblem CheckInstallFolder(const std::wstring& folder, size_t longestFolder);
 
 // `folder` unless some pending-removal entry contains `folder` + "/"; then the
 // first of `folder` + " 1", " 2", ... that no entry contains that way.

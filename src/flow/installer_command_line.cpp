@@ -14,6 +14,18 @@ std::wstring FolderWithSeparator(std::wstring folder) {
   return folder + platform::kPathSeparator;
 }
 
+// The line for `input`, however long.
+std::wstring Line(const InstallerCommandLineInput& input) {
+  std::wstring line = L" /VERYSILENT /SP- /NORESTART /DIR=\"" +
+                      FolderWithSeparator(input.installFolder) + L"\" /LANG=" + input.languageCode;
+  if (!input.tempFolder.empty()) {
+    line += L" /LOG=" + platform::QuotedArgument(input.tempFolder + input.setupLogName);
+  }
+  line += L" /sptrack " +
+          (input.trackingId.empty() ? L"null" : platform::QuoteArgument(input.trackingId));
+  return line;
+}
+
 }  // namespace
 
 std::wstring SetupLogName(const std::wstring& softwareName, const LocalTime& time) {
@@ -33,17 +45,22 @@ InstallerCommandLineStatus BuildInstallerCommandLine(const InstallerCommandLineI
   if (input.installFolder.find(L'"') != std::wstring::npos) {
     return InstallerCommandLineStatus::kQuoteInFolder;
   }
-  std::wstring line = L" /VERYSILENT /SP- /NORESTART /DIR=\"" +
-                      FolderWithSeparator(input.installFolder) + L"\" /LANG=" + input.languageCode;
-  if (!input.tempFolder.empty()) {
-    line += L" /LOG=" + platform::QuotedArgument(input.tempFolder + input.setupLogName);
-  }
-  line += L" /sptrack " +
-          (input.trackingId.empty() ? L"null" : platform::QuoteArgument(input.trackingId));
+  std::wstring line = Line(input);
   if (line.size() >= kInstallerCommandLineBuffer) return InstallerCommandLineStatus::kTooLong;
   *commandLine = line;
   return InstallerCommandLineStatus::kBuilt;
 }
+
+size_t LongestInstallFolder(const InstallerCommandLineInput& parts) {
+  InstallerCommandLineInput withoutFolder = parts;
+  withoutFolder.installFolder.clear();
+  // The empty folder still has its separator: a folder adds only its characters.
+  size_t others = Line(withoutFolder).size();
+  size_t room = kInstallerCommandLineBuffer - 1;
+  return others < room ? room - others : 0;
+}
+
+size_t LongestInstallFolderOfAnyLine() { return LongestInstallFolder({}); }
 
 std::wstring BuildCompanionCommandLine(const std::wstring& installFolder,
                                        const std::wstring& companionName,

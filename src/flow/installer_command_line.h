@@ -51,6 +51,15 @@ enum class InstallerCommandLineStatus {
 InstallerCommandLineStatus BuildInstallerCommandLine(const InstallerCommandLineInput& input,
                                                      std::wstring* commandLine);
 
+// The longest installation folder (counted without trailing separators) that
+// BuildInstallerCommandLine carries beside the other parts of `parts`; its
+// installFolder is not looked at. 0 when the other parts alone fill the buffer.
+size_t LongestInstallFolder(const InstallerCommandLineInput& parts);
+
+// The longest folder any line carries: no log, no tracking id, no language code.
+// No folder past it can ever be installed, whatever the other parts hold.
+size_t LongestInstallFolderOfAnyLine();
+
 // A companion installer's line: " /VERYSILENT /SP- /NORESTART /DIR="<folder>/<name>"
 // /LANG=<code> /LOG="<companionPath>.install.log" /sptrack null". The folder and log
 // path are quoted (quotes inside escaped), so each reaches the installer as one

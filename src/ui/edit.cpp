@@ -54,15 +54,11 @@ void Edit::ReplaceSelection(const std::wstring& text) {
   if (readOnly_) return;
   auto [begin, end] = GetSelection();
   std::wstring current = GetText();
-  std::wstring insert = text;
-  if (maxChar_ > 0) {
-    int room = maxChar_ - (static_cast<int>(current.size()) - (end - begin));
-    if (room <= 0 && !insert.empty()) return;
-    if (static_cast<int>(insert.size()) > room) insert.resize(std::max(0, room));
-  }
-  current.replace(begin, end - begin, insert);
+  size_t result = current.size() - static_cast<size_t>(end - begin) + text.size();
+  if (maxChar_ > 0 && result > static_cast<size_t>(maxChar_) && result > current.size()) return;
+  current.replace(begin, end - begin, text);
   Label::SetText(current);
-  caret_ = anchor_ = begin + static_cast<int>(insert.size());
+  caret_ = anchor_ = begin + static_cast<int>(text.size());
   Notify(kNotifyTextChanged);
 }
 

@@ -1,7 +1,9 @@
 // Edit: a one-line text field. A click focuses it and places the caret; typing
 // inserts at the caret (replacing a selection), Backspace/Delete remove, arrows
 // with Shift select, Home/End jump, Ctrl+A selects all, Return raises "return",
-// each change raises "textchanged". `readonly`, `password` and `maxchar` apply.
+// each change raises "textchanged". `readonly`, `password` and `maxchar` apply;
+// typing or a paste that would pass `maxchar` is refused whole, never cut, since a
+// cut text (a path, a name) is one the user never typed.
 // Where the host offers a native text field (the GTK host's GtkEntry), that field
 // is laid over the control while it has the focus and edits the text instead;
 // otherwise the control edits itself (the headless host). Text is in characters
@@ -22,11 +24,14 @@ class Edit : public Label {
   void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
   bool IsPassword() const { return password_; }
   int GetMaxChar() const { return maxChar_; }
+  // 0: no limit. A text already longer is kept.
+  void SetMaxChar(int maxChar) { maxChar_ = maxChar; }
   int GetCaret() const { return caret_; }
   // Selected characters [begin, end).
   std::pair<int, int> GetSelection() const;
   void SetSelection(int anchor, int caret);
-  // Typing `text` as the user would (each character through the key path).
+  // Typing or pasting `text` as the user would: nothing changes when the result
+  // would pass the limit.
   void ReplaceSelection(const std::wstring& text);
   bool IsNativeFieldShown() const { return nativeField_; }
 

@@ -112,6 +112,18 @@ GtkNativeWindow::GtkNativeWindow(NativeWindowClient& client, const NativeWindowP
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
   g_signal_connect(entry_, "changed", G_CALLBACK(OnEntryChanged), this);
+  // An insert past the field's limit is refused whole (GTK's own limit would cut it).
+  g_signal_connect(
+      entry_, "insert-text",
+      G_CALLBACK(+[](GtkEditable* editable, gchar* text, gint bytes, gint*, gpointer self) {
+        GtkNativeWindow* w = Self(self);
+        if (w->settingEntry_ || w->field_.maxChars <= 0) return;
+        glong now = gtk_entry_get_text_length(GTK_ENTRY(editable));
+        if (now + g_utf8_strlen(text, bytes) <= w->field_.maxChars) return;
+        g_signal_stop_emission_by_name(editable, "insert-text");
+        gtk_widget_error_bell(GTK_WIDGET(editable));
+      }),
+      this);
   g_signal_connect(entry_, "activate", G_CALLBACK(OnEntryActivate), this);
   g_signal_connect(entry_, "focus-out-event", G_CALLBACK(OnEntryFocusOut), this);
   SetBounds(bounds_);
@@ -267,7 +279,6 @@ bool GtkNativeWindow::ShowTextField(const TextFieldParams& params) {
   gtk_entry_set_text(GTK_ENTRY(entry_), platform::ToUtf8(params.text).c_str());
   settingEntry_ = false;
   gtk_entry_set_visibility(GTK_ENTRY(entry_), !params.password);
-  gtk_entry_set_max_length(GTK_ENTRY(entry_), params.maxChars > 0 ? params.maxChars : 0);
   gtk_editable_set_editable(GTK_EDITABLE(entry_), !params.readOnly);
   gtk_widget_set_size_request(entry_, params.rect.width(), params.rect.height());
   gtk_fixed_move(GTK_FIXED(fixed_), entry_, params.rect.left, params.rect.top);

@@ -33,6 +33,7 @@ TEST(InstallPaths, FolderFromEdit) {
 }
 
 TEST(InstallPaths, FolderChecks) {
+  const std::wstring atLimit = L"/" + std::wstring(899, L'a');  // 900 characters
   struct {
     std::wstring folder;
     FolderProblem problem;
@@ -41,8 +42,15 @@ TEST(InstallPaths, FolderChecks) {
                {L"opt/x", FolderProblem::kRelative},
                {L"/opt/a\"b", FolderProblem::kUncarriable},
                {L"/opt/a\nb", FolderProblem::kUncarriable},
+               {atLimit, FolderProblem::kNone},
+               {atLimit + L"b", FolderProblem::kTooLong},
+               // The installer's line drops trailing separators.
+               {atLimit + L"//", FolderProblem::kNone},
                {L"/" + std::wstring(5000, L'a'), FolderProblem::kTooLong}};
-  for (const auto& c : cases) EXPECT_EQ(install_paths::CheckInstallFolder(c.folder), c.problem);
+  for (const auto& c : cases) {
+    EXPECT_EQ(install_paths::CheckInstallFolder(c.folder, 900), c.problem)
+        << c.folder.size() << " characters";
+  }
 }
 
 TEST(InstallPaths, PendingRemovalTakesTheFirstFreeNumber) {

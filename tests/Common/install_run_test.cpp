@@ -23,6 +23,8 @@
 
 #include "Common/msg_type.h"
 #include "engine/download_impl.h"
+#include "flow/install_run_rules.h"
+#include "flow/installer_command_line.h"
 #include "recorder.h"
 #include "server.h"
 #include "support/deadline.h"
@@ -34,6 +36,7 @@
 #include "telemetry/user_log.h"
 #include "telemetry/weblog.h"
 #include "telemetry_services.h"
+#include "ui/edit.h"
 #include "ui/tab_layout.h"
 #include "window_fixture.h"
 #include "worker_fixture.h"
@@ -818,6 +821,99 @@ INSTANTIATE_TEST_SUITE_P(
                              false,
                              true}),
     [](const testing::TestParamInfo<FlowCase>& info) { return std::string(info.param.name); });
+
+// An absolute folder of exactly `length` characters: `base`, components of 99
+// characters, then "/" and `name`. REQUIRES: length >= base.size() + 1 + name.size().
+std::wstring FolderOfLength(const std::wstring& base, const std::wstring& name, size_t length) {
+  std::wstring filler(length - base.size() - 1 - name.size(), L'd');
+  for (size_t i = 0; i + 1 < filler.size(); i += 100) filler[i] = L'/';
+  return base + filler + L"/" + name;
+}
+
+// The folder the product installer's command line carries at most: pasted into the
+// path edit, it installs with a line that fills the buffer; one character more, also
+// by the number a folder pending removal gets, is refused at the click with kind 4,
+// and nothing is downloaded.
+struct LongFolderCase {
+  const char* name;
+  int pastTheLimit;
+  bool pendingRemoval;
+  bool installed;
+};
+
+class LongFolder : public RealRunFixture, public testing::WithParamInterface<LongFolderCase> {
+ protected:
+  LongFolder() : RealRunFixture(500) {}
+};
+
+TEST_P(LongFolder, RefusedAtTheClickOnlyPastWhatTheInstallerLineCarries) {
+  const LongFolderCase& c = GetParam();
+  ServeInstaller(DL_DEMO_INSTALLER);
+  auto window = Open();
+  const std::wstring product = L"Velmora Screen Recorder";
+  flow::InstallerCommandLineInput parts;
+  parts.languageCode = flow::InstallerLanguageCode(window->languageIndex(), 159);
+  parts.tempFolder = env().files().UserTempDir() + L"/";
+  parts.setupLogName = flow::SetupLogName(product, {});
+  parts.trackingId = flow::TrackingIdOf(env().files().ExecutablePath());
+  size_t longest = flow::LongestInstallFolder(parts);
+  ASSERT_GT(longest, 600u) << "the test folder's own path leaves room";
+  std::wstring folder = FolderOfLength(Path("apps"), product, longest + c.pastTheLimit);
+  if (c.pendingRemoval) {
+    env().registry().WriteMultiString(
+        platform::Hive::kLocalMachine, L"SYSTEM\\CurrentControlSet\\Control\\Session Manager",
+        L"PendingFileRenameOperations", {L"\\??\\" + folder + L"/old.dll", L""});
+  }
+
+  auto* edit = dynamic_cast<ui::Edit*>(window->FindControl(L"install_file_path_edit"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetSelection(0, static_cast<int>(edit->GetText().size()));
+  edit->ReplaceSelection(folder);
+  ASSERT_EQ(edit->GetText(), folder) << "the edit takes the folder whole";
+
+  auto downloads = [this] {
+    auto all = recorder_.All();
+    return std::count_if(all.begin(), all.end(), [](const vendor_sim::RecordedRequest& r) {
+      return r.path.ends_with("/screenrecorder_velmora.exe");
+    });
+  };
+  if (c.installed) {
+    RunAttempt(*window);
+    EXPECT_EQ(window->installFolder(), folder);
+    EXPECT_TRUE(fs::exists(ProductIn(*window)));
+    std::vector<std::string> lines = log_.Starting(" [Start Install CmdLine]: ");
+    ASSERT_EQ(lines.size(), 1u);
+    std::wstring line =
+        platform::FromUtf8(lines[0].substr(std::string(" [Start Install CmdLine]: ").size()));
+    EXPECT_EQ(line.size(), flow::kInstallerCommandLineBuffer - 1) << "the line fills the buffer";
+    EXPECT_GT(downloads(), 0);
+  } else {
+    WhenIdle([this] {
+      if (MessageBoxWnd* box = OpenBox()) {
+        boxKinds_.push_back(box->kind());
+        WindowDriver(*box).Click(L"btn_yes");
+      }
+    });
+    ASSERT_TRUE(WindowDriver(*window).Click(L"install_btn"));
+    ASSERT_TRUE(WaitUntilTheWorkerEnded(*window)) << "a worker started would download";
+    EXPECT_EQ(boxKinds_, std::vector<int>{MsgPathError});
+    EXPECT_EQ(workersStarted_, 0);
+    EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
+    if (!c.pendingRemoval) {
+      EXPECT_FALSE(env().files().Exists(folder)) << "a refused folder is not created";
+    }
+    EXPECT_EQ(downloads(), 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LongFolder,
+                         testing::Values(LongFolderCase{"AtTheLimit", 0, false, true},
+                                         LongFolderCase{"OneCharacterPast", 1, false, false},
+                                         // " 1" makes it one character past.
+                                         LongFolderCase{"NumberedPastTheLimit", -1, true, false}),
+                         [](const testing::TestParamInfo<LongFolderCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 // Every event goes to the recorder and to the real event tracking.
 class TeeTracker : public EventTracker {

@@ -71,6 +71,41 @@ TEST(InstallerCommandLineTest, RefusesAQuoteInTheFolderAndALineOverItsBuffer) {
   EXPECT_EQ(line.size(), flow::kInstallerCommandLineBuffer - 1);
 }
 
+// The longest folder is exact: at it the line fills the buffer, one character more
+// and it does not fit, whatever the other parts (escaped quotes count as they are
+// written).
+TEST(InstallerCommandLineTest, LongestFolderFillsTheBufferExactly) {
+  const std::wstring log = L"Velmora Screen Recorder_Setup_20260314091502.log";
+  struct Case {
+    const char* name;
+    InstallerCommandLineInput parts;
+  } cases[] = {
+      {"NoLog", {L"", L"en", L"", log, L""}},
+      {"LogAndTrackingId", {L"", L"jp", L"/tmp/velmora-0/", log, L"Velmora_setup.exe"}},
+      {"QuotesAndBlanksEscaped", {L"", L"de", L"/tmp/", L"A \"B\"_Setup.log", L"V_setup (1).exe"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t longest = flow::LongestInstallFolder(c.parts);
+    ASSERT_GT(longest, 1u);
+    EXPECT_LE(longest, flow::LongestInstallFolderOfAnyLine());
+    InstallerCommandLineInput input = c.parts;
+    input.installFolder = L"/" + std::wstring(longest - 1, L'x');
+    std::wstring line;
+    ASSERT_EQ(BuildInstallerCommandLine(input, &line), InstallerCommandLineStatus::kBuilt);
+    EXPECT_EQ(line.size(), flow::kInstallerCommandLineBuffer - 1);
+    input.installFolder += L"/";
+    EXPECT_EQ(BuildInstallerCommandLine(input, &line), InstallerCommandLineStatus::kBuilt)
+        << "a trailing separator is not counted";
+    input.installFolder.back() = L'y';
+    EXPECT_EQ(BuildInstallerCommandLine(input, &line), InstallerCommandLineStatus::kTooLong);
+  }
+  // " /VERYSILENT /SP- /NORESTART /DIR=\"" 35, "/\" /LANG=" 9, " /sptrack null" 14.
+  EXPECT_EQ(flow::LongestInstallFolderOfAnyLine(), 1023u - 35 - 9 - 14);
+  InstallerCommandLineInput full{L"", L"en", L"/tmp/", std::wstring(1100, L'n'), L""};
+  EXPECT_EQ(flow::LongestInstallFolder(full), 0u) << "the other parts alone are too long";
+}
+
 TEST(InstallerCommandLineTest, LogNameAndTrackingId) {
   EXPECT_EQ(flow::SetupLogName(L"Velmora Screen Recorder", {2026, 3, 4, 9, 5, 2}),
             L"Velmora Screen Recorder_Setup_20260304090502.log");

@@ -15,6 +15,7 @@
 #include "support/deadline.h"
 #include "support/log_capture.h"
 #include "ui/combo.h"
+#include "ui/edit.h"
 #include "ui/font_table.h"
 #include "ui/markup.h"
 #include "ui/paint_manager.h"
@@ -331,6 +332,29 @@ INSTANTIATE_TEST_SUITE_P(Table, FreeSpace,
                          [](const testing::TestParamInfo<SpaceCase>& info) {
                            return info.param.name;
                          });
+
+// A pasted folder longer than a file name is taken whole, and installing uses all
+// of it; a paste past any folder the installer can take is refused whole.
+TEST_F(MainWindow, APastedLongPathIsNeitherCutNorReplacedByAPart) {
+  auto window = Open();
+  auto* edit = dynamic_cast<ui::Edit*>(window->FindControl(L"install_file_path_edit"));
+  ASSERT_NE(edit, nullptr);
+  std::wstring path = Path("apps");
+  while (path.size() < 300) path += L"/" + std::wstring(60, L'p');
+  path.resize(300);
+  path.back() = L'p';  // never a trailing separator
+  auto paste = [edit](const std::wstring& text) {
+    edit->SetSelection(0, static_cast<int>(edit->GetText().size()));
+    edit->ReplaceSelection(text);
+  };
+  paste(path);
+  EXPECT_EQ(edit->GetText(), path);
+  WindowDriver(*window).Click(L"install_btn");
+  EXPECT_TRUE(env().files().IsDirectory(path + L"/Velmora Screen Recorder"));
+
+  paste(path + L"/" + std::wstring(edit->GetMaxChar(), L'q'));
+  EXPECT_EQ(edit->GetText(), path);
+}
 
 TEST_F(MainWindow, InstallWithoutWorkerSaysSoAndStays) {
   auto window = Open();

@@ -143,6 +143,35 @@ TEST_F(Controls, EditTakesTypingSelectionAndNonAscii) {
   EXPECT_FALSE(edit->IsFocused());
 }
 
+// A paste or typing that would pass maxchar (10 here) changes nothing rather than
+// leaving a cut text; a change that does not grow an over-long text is taken.
+TEST_F(Controls, EditRefusesAnInsertPastItsLimitWhole) {
+  auto* edit = window->Find<Edit>(L"edit");
+  struct {
+    std::wstring text;
+    std::pair<int, int> selection;
+    std::wstring insert;
+    std::wstring result;
+  } cases[] = {
+      {L"abcdefgh", {8, 8}, L"xy", L"abcdefghxy"},
+      {L"abcdefgh", {8, 8}, L"xyz", L"abcdefgh"},
+      {L"abcdefgh", {0, 3}, L"12345", L"12345defgh"},
+      {L"abcdefgh", {0, 3}, L"123456", L"abcdefgh"},
+      {L"abcdefghijkl", {0, 2}, L"1", L"1cdefghijkl"},
+      {L"abcdefghijkl", {12, 12}, L"1", L"abcdefghijkl"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    edit->SetText(c.text);
+    edit->SetSelection(c.selection.first, c.selection.second);
+    size_t notesBefore = window->notes.size();
+    edit->ReplaceSelection(c.insert);
+    EXPECT_EQ(edit->GetText(), c.result);
+    EXPECT_EQ(window->notes.size() - notesBefore, c.result == c.text ? 0u : 1u)
+        << "textchanged only for a change";
+  }
+}
+
 TEST_F(Controls, TextLinksRaiseLinkWithTheirIndex) {
   auto* text = window->Find<Text>(L"text");
   std::vector<LinkArea> areas = text->LinkAreas();

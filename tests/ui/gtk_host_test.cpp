@@ -307,5 +307,51 @@ TEST(GtkHost, OwnedWindowIsADialogCentredWhereItsOwnerWasMoved) {
   EXPECT_EQ(ownerProperties.find("SKIP_TASKBAR"), std::string::npos) << ownerProperties;
 }
 
+// The native field laid over an edit refuses an insert (typing, a paste) that
+// would pass the edit's limit whole, counting characters, not bytes.
+TEST(GtkHost, TextFieldRefusesAnInsertPastTheLimitWhole) {
+  if (!OnPath("Xvfb")) GTEST_SKIP() << "Xvfb is not installed";
+  ASSERT_TRUE(XvfbStarted());
+  testing_support::TestEnv testEnv;
+  std::unique_ptr<GtkHost> host = GtkHost::Create(testEnv.env());
+  ASSERT_NE(host, nullptr) << "no display";
+  Toolkit toolkit(testEnv.env(), *host);
+  UseFixtureSkin(toolkit, testEnv);
+  DemoWindow window(toolkit);
+  ASSERT_TRUE(window.Create(nullptr, L"demo", kWsPopup, 0, 0, 100, 100));
+  window.ShowWindow();
+  PumpEvents();
+  auto* edit = window.Find<Edit>(L"path");
+  edit->SetMaxChar(300);
+  edit->SetText(L"ab");
+  edit->SetFocus();
+  ASSERT_TRUE(edit->IsNativeFieldShown());
+  GtkWidget* entry =
+      gtk_window_get_focus(GTK_WINDOW(static_cast<GtkNativeWindow*>(window.native())->gtkWindow()));
+  ASSERT_TRUE(entry && GTK_IS_ENTRY(entry));
+  std::string accent = "\xC3\xA9";  // one character, two bytes
+  auto times = [](const std::string& piece, int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += piece;
+    return text;
+  };
+  struct {
+    std::string insert;
+    std::wstring text;
+  } cases[] = {
+      {times(accent, 299), L"ab"},
+      {times(accent, 298), L"ab" + std::wstring(298, L'\u00E9')},
+      {"x", L"ab" + std::wstring(298, L'\u00E9')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(&c - cases);
+    gint at = gtk_editable_get_position(GTK_EDITABLE(entry));
+    gtk_editable_insert_text(GTK_EDITABLE(entry), c.insert.c_str(), -1, &at);
+    PumpEvents();
+    EXPECT_EQ(edit->GetText(), c.text);
+    EXPECT_EQ(static_cast<size_t>(gtk_entry_get_text_length(GTK_ENTRY(entry))), c.text.size());
+  }
+}
+
 }  // namespace
 }  // namespace ui
