@@ -1,5 +1,7 @@
 #include "Common/install_run.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -73,6 +75,11 @@ class InstallRun {
   enum class Outcome { kFinished, kTimedOut, kFailed, kLeftRunning };
   // REQUIRES: Verify() passed (the installer is opened).
   Outcome RunInstaller(const std::wstring& line, int* waits);
+  int StartInstaller(const std::wstring& line, std::unique_ptr<platform::ChildProcess>* child);
+  // After a start the installer's folder refused: its verified bytes go to the next
+  // download folder and are checked there again. False when that cannot be done.
+  bool MoveInstallerToNextFolder();
+  bool CopyInstallerTo(const std::wstring& path);
   void RunCompanions();
   void TimeOutEnding(int waits);
   void InstallerFailedEnding();
@@ -247,13 +254,16 @@ bool InstallRun::BuildCommandLine(std::wstring* line) {
 }
 
 InstallRun::Outcome InstallRun::RunInstaller(const std::wstring& line, int* waits) {
-  platform::SpawnRequest request;
-  request.application = handover_.installerPath;
-  request.programFd = installer_->fd();
-  request.commandLine = line;
-  request.makeExecutable = true;
   std::unique_ptr<platform::ChildProcess> child;
-  int error = env_.processes().Spawn(request, &child);
+  int error = StartInstaller(line, &child);
+  // The file is ours and made executable: a refusal is the folder's (a noexec mount),
+  // which no retry of the same file can get past.
+  if (error == EACCES || error == EPERM) {
+    LOG(INFO) << " CreateProcess failed, error " << error
+              << ", nothing can be started from the folder of: "
+              << platform::ToUtf8(handover_.installerPath);
+    if (MoveInstallerToNextFolder()) error = StartInstaller(line, &child);
+  }
   verifyTicker_.reset();
   if (error != 0) {
     LOG(INFO) << " CreateProcess failed, error " << error;
@@ -274,6 +284,61 @@ InstallRun::Outcome InstallRun::RunInstaller(const std::wstring& line, int* wait
   if (child->ExitCode() == 0) return Outcome::kFinished;
   LOG(INFO) << " Installer ended with exit code " << child->ExitCode();
   return Outcome::kFailed;
+}
+
+int InstallRun::StartInstaller(const std::wstring& line,
+                               std::unique_ptr<platform::ChildProcess>* child) {
+  platform::SpawnRequest request;
+  request.application = handover_.installerPath;
+  request.programFd = installer_->fd();
+  request.commandLine = line;
+  request.makeExecutable = true;
+  return env_.processes().Spawn(request, child);
+}
+
+bool InstallRun::MoveInstallerToNextFolder() {
+  std::wstring folder = session_.FallBackDownloadFolder();
+  if (folder.empty()) return false;
+  const std::wstring from = handover_.installerPath;
+  const std::wstring to = platform::JoinPath(folder, session_.DownloadFileName());
+  if (!CopyInstallerTo(to)) {
+    LOG(INFO) << " Installer not copied to: " << platform::ToUtf8(to);
+    return false;
+  }
+  // The copy is a new file: what starts is what is verified now.
+  std::unique_ptr<platform::PinnedFile> copy = Pin(to);
+  std::unique_ptr<trust::SignatureVerifier> verifier =
+      trust::SignatureVerifier::FromTrustFile(services_.codesignTrustFile);
+  if (!copy || !FuntionImpl::VerifyEmbeddedSignature(*verifier, *copy)) {
+    LOG(INFO) << " Installer copy failed its check: " << platform::ToUtf8(to);
+    env_.files().Remove(to);
+    return false;
+  }
+  if (record_.loadSource != LayoutFile) {
+    handover_.download->checkMD5(*copy, record_.md5, record_.md5Extra, record_.softwareVersion);
+  }
+  const platform::FileSystem& files = env_.files();
+  for (const std::wstring& left : {from, from + L".xml", from + L".db"}) {
+    if (files.Exists(left)) files.Remove(left);
+  }
+  LOG(INFO) << " Installer moved to: " << platform::ToUtf8(to);
+  installer_ = std::move(copy);
+  handover_.installerPath = to;
+  return true;
+}
+
+bool InstallRun::CopyInstallerTo(const std::wstring& path) {
+  std::unique_ptr<platform::SequentialFile> reader = installer_->Reader();
+  return reader && env_.files().WriteFileAtomic(path, [&reader](FILE* out) {
+    std::vector<char> block(1 << 20);
+    int64_t n;
+    while ((n = reader->Read(block.data(), block.size())) > 0) {
+      if (fwrite(block.data(), 1, static_cast<size_t>(n), out) != static_cast<size_t>(n)) {
+        return false;
+      }
+    }
+    return n == 0;
+  });
 }
 
 void InstallRun::RunCompanions() {

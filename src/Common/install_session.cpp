@@ -7,6 +7,8 @@
 #include "flow/download_info_query.h"
 #include "flow/install_paths.h"
 #include "flow/install_run_rules.h"
+#include "platform/code_page.h"
+#include "platform/diag_log.h"
 #include "platform/paths.h"
 
 // A background thread and whether its job has returned, so a finished one is
@@ -149,11 +151,34 @@ std::wstring InstallSession::ChooseDownloadFolder(int64_t installerBytes) {
   // A partial installer in the temp folder needs only the rest of the room.
   int64_t present = files.FileSize(
       platform::JoinPath(platform::JoinPath(files.UserTempDir(), name), DownloadFileName()));
-  std::wstring folder = platform::JoinPath(
-      files.DownloadBaseDir(installerBytes - std::max<int64_t>(0, present)), name);
+  std::wstring base = files.DownloadBaseDir(installerBytes - std::max<int64_t>(0, present));
+  // No usable base is no folder, never one relative to where we were started.
+  std::wstring folder = base.empty() ? std::wstring() : platform::JoinPath(base, name);
   platform::MutexLock lock(&folderMutex_);
   downloadFolder_ = folder;
+  usedBases_ = {base};
   return folder;
+}
+
+std::wstring InstallSession::FallBackDownloadFolder() {
+  platform::FileSystem& files = setup_.env->files();
+  const std::wstring name =
+      install_paths::WorkingFolderName(setup_.extraDownloadUrl, setup_.softwareName);
+  platform::MutexLock lock(&folderMutex_);
+  // Before any choice the temp-based folder is the one in use.
+  if (usedBases_.empty()) usedBases_.push_back(files.UserTempDir());
+  for (;;) {
+    std::wstring base = files.DownloadBaseDirBesides(usedBases_);
+    if (base.empty()) return {};
+    usedBases_.push_back(base);
+    std::wstring folder = platform::JoinPath(base, name);
+    if (files.CreateDirectories(folder)) {
+      LOG(INFO) << " Download folder falls back to: " << platform::ToUtf8(folder);
+      downloadFolder_ = folder;
+      return folder;
+    }
+    LOG(INFO) << " Create download folder failed: " << platform::ToUtf8(folder);
+  }
 }
 
 std::wstring InstallSession::DownloadFolder() const {

@@ -107,6 +107,11 @@ class InstallSession {
   // the installer's rest (FileSystem::DownloadBaseDir). The worker chooses it once per
   // attempt; DownloadFolder() gives the latest choice (the temp-based one before).
   std::wstring ChooseDownloadFolder(int64_t installerBytes);
+  // After the download folder in use failed (full, not usable, or nothing can be
+  // started from it): the next folder of the fall-back order (temp, cache, root's
+  // private folder) that this attempt has not used yet, created; it becomes
+  // DownloadFolder(). Empty when none is left.
+  std::wstring FallBackDownloadFolder();
   std::wstring DownloadFolder() const;
   // The installed product's language (registry) for `languageIndex`.
   void WriteProductLanguageRecord(int languageIndex);
@@ -135,4 +140,6 @@ class InstallSession {
   CDownLoadImpl* download_ GUARDED_BY(downloadMutex_) = nullptr;
   mutable platform::Mutex folderMutex_;
   std::wstring downloadFolder_ GUARDED_BY(folderMutex_);  // empty until chosen
+  // The bases the attempt's download folders were made in, the one in use last.
+  std::vector<std::wstring> usedBases_ GUARDED_BY(folderMutex_);
 };

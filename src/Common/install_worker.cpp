@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "Common/install_session.h"
+#include "Common/install_ui_mainwnd.h"
 #include "flow/digest_record.h"
 #include "flow/download_info_query.h"
 #include "flow/source_choice.h"
 #include "flow/source_selection.h"
-#include "Common/install_session.h"
-#include "Common/install_ui_mainwnd.h"
 #include "platform/code_page.h"
 #include "platform/diag_log.h"
 #include "platform/paths.h"
@@ -58,8 +58,14 @@ std::string Counters(size_t index, size_t count, int attempt) {
          "/" + std::to_string(kCompanionAttempts);
 }
 
+// A failure of the folder the download is written to, not of the source.
+bool IsLocalFailure(DownloadFailure failure) { return failure != DownloadFailure::kNone; }
+
+// The download folder is never the installation folder, and the settings cannot be
+// reached from the failure page: a local failure has its own text, not the space or
+// path box of the installation folder.
 EnumMsgType FailureBoxKind(int result, DownloadFailure failure) {
-  if (failure == DownloadFailure::kNoSpace) return MsgNoEnoughSpace;
+  if (IsLocalFailure(failure)) return MsgDownloadFolderError;
   if (result == -2) return MsgInternetFail;
   if (result == -3 || result == -4) return MsgInternetTimeout;
   return MsgUrlFail;
@@ -160,14 +166,18 @@ bool InstallWorker::PrepareDownloadFolder() {
   downloadFolder_ = session_.ChooseDownloadFolder(record_->fileSize);
   if (env_.files().CreateDirectories(downloadFolder_)) return true;
   LOG(INFO) << " Create download folder failed: " << platform::ToUtf8(downloadFolder_);
+  downloadFolder_ = session_.FallBackDownloadFolder();
+  if (!downloadFolder_.empty()) return true;
   Track("DownloaderInfo00", "DownloaderFailed", "Unknown");
   EndWithFolderFailure();
   return false;
 }
 
 // A running page without a way on would stay for good: the download failure's
-// pages, with the box for a folder that cannot be created.
-void InstallWorker::EndWithFolderFailure() { EndOnFailurePage(session_, view_, MsgPathError); }
+// pages, with the box for a download folder that cannot be used.
+void InstallWorker::EndWithFolderFailure() {
+  EndOnFailurePage(session_, view_, MsgDownloadFolderError);
+}
 
 void InstallWorker::ChooseSource() {
   CConfigure& config = session_.configure();
@@ -189,15 +199,28 @@ void InstallWorker::PreparePaths() {
   DiscardStaleDownload();
   view_.SwitchAuxTimer(true);
   download_->setProgressReceiver(progress_.get());
-  if (record_->loadSource == LayoutFile) {
-    LOG(INFO) << " Configure Load From File, clearAppData Before Download! ";
-    std::wstring inDownloadFolder =
-        platform::JoinPath(downloadFolder_, session_.DownloadFileName());
-    RemoveIfPresent(env_.files(), inDownloadFolder);
-    RemoveIfPresent(env_.files(), inDownloadFolder + L".xml");
-  }
+  ClearDownloadOfAFileConfiguration();
   cdn_ = isCdnUrl(url_);
   Track("Download", "3.Downloading...", retryLabel_);
+}
+
+void InstallWorker::ClearDownloadOfAFileConfiguration() {
+  if (record_->loadSource != LayoutFile) return;
+  LOG(INFO) << " Configure Load From File, clearAppData Before Download! ";
+  std::wstring inDownloadFolder = platform::JoinPath(downloadFolder_, session_.DownloadFileName());
+  RemoveIfPresent(env_.files(), inDownloadFolder);
+  RemoveIfPresent(env_.files(), inDownloadFolder + L".xml");
+}
+
+bool InstallWorker::MoveToNextDownloadFolder() {
+  std::wstring next = session_.FallBackDownloadFolder();
+  if (next.empty()) return false;
+  downloadFolder_ = next;
+  installerPath_ = platform::JoinPath(next, session_.DownloadFileName());
+  // What an earlier run left there is judged as the first folder's was.
+  DiscardStaleDownload();
+  ClearDownloadOfAFileConfiguration();
+  return true;
 }
 
 void InstallWorker::DiscardStaleDownload() {
@@ -227,8 +250,7 @@ int InstallWorker::DownloadWithRetries() {
   int result = -1;
   for (int attempt = 1; attempt <= kAttempts; ++attempt) {
     TrackToolkitState();
-    result = download_->SuperDownloadFile(url_, installerPath_);
-    lastFailure_ = download_->lastFailure();
+    result = DownloadIntoAUsableFolder();
     if (session_.cancelled()) break;  // no retry after the program's end
     if (result == 1 && attempt == 1) break;
     if (result == 1) {
@@ -257,9 +279,23 @@ int InstallWorker::DownloadFromAnotherSource(int result) {
   Track("Download", "3.Downloading...", retryLabel_);
   view_.SetAdviceLink(url_);
   TrackToolkitState();
-  int switched = download_->SuperDownloadFile(url_, installerPath_);
-  lastFailure_ = download_->lastFailure();
-  return switched;
+  return DownloadIntoAUsableFolder();
+}
+
+int InstallWorker::DownloadIntoAUsableFolder() {
+  for (;;) {
+    int result = download_->SuperDownloadFile(url_, installerPath_);
+    lastFailure_ = download_->lastFailure();
+    // A package goes where the user will look for it; only the download folder has
+    // others to take its place.
+    if (result == 1 || !IsLocalFailure(lastFailure_) || !record_->installMode() ||
+        session_.cancelled()) {
+      return result;
+    }
+    LOG(INFO) << " Download folder not usable (" << DownloadFailureName(lastFailure_)
+              << "): " << platform::ToUtf8(downloadFolder_);
+    if (!MoveToNextDownloadFolder()) return result;
+  }
 }
 
 void InstallWorker::DownloadCompanions() {

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "Common/install_handover.h"
-#include "engine/download_impl.h"
 #include "config/system_probe.h"
+#include "engine/download_impl.h"
 #include "platform/env.h"
 #include "telemetry/event_tracker.h"
 
@@ -67,10 +67,16 @@ class InstallWorker {
   // D. Installer path, stale digest record, timers, progress receiver, clean-up.
   void PreparePaths();
   void DiscardStaleDownload();
+  void ClearDownloadOfAFileConfiguration();
   // E. Up to four attempts at the chosen URL; the last result.
   int DownloadWithRetries();
   // F. One attempt at another source after a request-limit failure; the result.
   int DownloadFromAnotherSource(int result);
+  // One attempt; a download folder that is full or cannot be used gives way to the
+  // next one (install mode) before the attempt counts as failed.
+  int DownloadIntoAUsableFolder();
+  // False when no download folder is left.
+  bool MoveToNextDownloadFolder();
   // G. The companion programs; their results change nothing.
   void DownloadCompanions();
   bool WaitForCompanion(size_t index);

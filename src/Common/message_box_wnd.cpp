@@ -1,8 +1,10 @@
 #include "Common/message_box_wnd.h"
 
-#include "flow/language_table.h"
+#include <iterator>
+
 #include "Common/skin_language.h"
 #include "Common/window_messages.h"
+#include "flow/language_table.h"
 #include "platform/diag_log.h"
 #include "ui/label.h"
 #include "ui/paint_manager.h"
@@ -37,7 +39,9 @@ constexpr KindTexts kTexts[] = {
      L"CancelText"},
     {kExclamation, L"NoEnoughSpaceDesText", L"", L"OkButtonText", nullptr},
     {kExclamation, L"ClickShortcutToLaunchText", L"", L"ConfirmText", nullptr},
+    {kExclamation, L"DownloadFolderErrorDesText", L"", L"OkButtonText", nullptr},
 };
+static_assert(std::size(kTexts) == MsgDownloadFolderError + 1, "one row per kind");
 
 bool DeletesDownload(EnumMsgType kind) { return kind == MsgInstallTimeout || kind == MsgMd5Fail; }
 bool EndsOnYes(EnumMsgType kind) { return kind == MsgFinish || kind == MsgCancel; }

@@ -16,4 +16,7 @@ enum EnumMsgType {
   MsgInternetTimeout = 10,
   MsgNoEnoughSpace = 11,
   MsgClickShortcut = 12,
+  // The download folders are full or cannot be used (none of the other kinds names
+  // that cause; the space and path kinds speak of the installation folder).
+  MsgDownloadFolderError = 13,
 };

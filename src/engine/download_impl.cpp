@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -53,6 +54,37 @@ bool ToNarrow(const std::wstring& wide, std::string* narrow) {
 
 }  // namespace
 
+DownloadFailure TargetFailure(int error) {
+  switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+      return DownloadFailure::kNoSpace;
+    case ENAMETOOLONG:
+      return DownloadFailure::kNameTooLong;
+    case ETXTBSY:
+      return DownloadFailure::kFileBusy;
+    default:
+      // EACCES, EROFS, ENOENT, ENOTDIR, EISDIR...: the folder cannot take the file.
+      return DownloadFailure::kTargetUnusable;
+  }
+}
+
+const char* DownloadFailureName(DownloadFailure failure) {
+  switch (failure) {
+    case DownloadFailure::kNone:
+      return "none";
+    case DownloadFailure::kNoSpace:
+      return "no space";
+    case DownloadFailure::kTargetUnusable:
+      return "not usable";
+    case DownloadFailure::kNameTooLong:
+      return "name too long";
+    case DownloadFailure::kFileBusy:
+      return "file busy";
+  }
+  return "unknown";
+}
+
 CDownLoadImpl::CDownLoadImpl(const EngineContext& context, platform::NetworkProbe& probe,
                              DownloadLimits limits)
     : context_(context), probe_(probe), limits_(limits) {
@@ -98,10 +130,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::wstring& url, const std::wstring
   CDownloader downloader(context_, narrowUrl, narrowPath, narrowPath + ".xml", limits_.threadCount);
   errorcode init = downloader.downloadInit("Download");
   if (init != errSuccess) {
-    if (init == errInitFailed) {
-      lastFailure_ = downloader.targetOutOfSpace() ? DownloadFailure::kNoSpace
-                                                   : DownloadFailure::kTargetUnusable;
-    }
+    if (init == errInitFailed) lastFailure_ = TargetFailure(downloader.targetError());
     return giveUp(downloader, -1);
   }
   downloader.start();

@@ -23,8 +23,16 @@
 
 // Why the last SuperDownloadFile failed, where the result alone does not say:
 // kNoSpace, no room for the file on its disk; kTargetUnusable, the target file could
-// not be opened or made (its folder missing or not writable, for one).
-enum class DownloadFailure { kNone, kNoSpace, kTargetUnusable };
+// not be opened or made (its folder missing or not writable, for one); kNameTooLong,
+// its path is longer than the file system takes; kFileBusy, it is a program that runs
+// now (a resumed download cannot write into it). Each is a fault of the target's
+// place, not of the source.
+enum class DownloadFailure { kNone, kNoSpace, kTargetUnusable, kNameTooLong, kFileBusy };
+
+// The failure of a target whose open or reservation failed with `error` (an errno value).
+DownloadFailure TargetFailure(int error);
+// A short name for the log ("no space", "not usable", "name too long", "file busy").
+const char* DownloadFailureName(DownloadFailure failure);
 
 struct DownloadLimits {
   int threadCount = 10;

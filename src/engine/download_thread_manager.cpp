@@ -18,6 +18,7 @@ int CDownloadThreadManager::createThreads(int count) {
   int error = 0;
   file_ = files_.OpenForUpdate(platform::FromAnsi(localPath_), &created_, &error);
   if (!file_) {
+    targetError_ = error;
     LOG(INFO) << " [Error]: "
               << "Open file failed: " << localPath_ << ": " << platform::ErrnoText(error);
     return 0;
@@ -32,6 +33,7 @@ bool CDownloadThreadManager::reserveTarget(int64_t size) {
   int error = file_ ? file_->Reserve(size) : EBADF;
   outOfSpace_ = error == ENOSPC || error == EDQUOT;
   if (error == 0) return true;
+  targetError_ = error;
   LOG(INFO) << " [Error]: "
             << "No room for " << size << " bytes at " << localPath_ << ": "
             << platform::ErrnoText(error);

@@ -29,6 +29,8 @@ class CDownloadThreadManager : public CThreadManager {
   bool reserveTarget(int64_t size);
   // Whether the last reserveTarget failed for want of room (or quota).
   bool outOfSpace() const { return outOfSpace_; }
+  // The errno value of the last failed open or reservation of the target; 0 when none failed.
+  int targetError() const { return targetError_; }
   // Puts the bytes written so far on stable storage. False (logged) on failure.
   bool syncTarget();
   // Whether createThreads made the target file (it did not exist before).
@@ -43,4 +45,5 @@ class CDownloadThreadManager : public CThreadManager {
   std::unique_ptr<platform::PositionedFile> file_;
   bool created_ = false;
   bool outOfSpace_ = false;
+  int targetError_ = 0;
 };

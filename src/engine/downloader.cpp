@@ -42,6 +42,13 @@ errorcode CDownloader::downloadInit(const std::string& action) {
               << "error to loadDownloadTask";
     return result;
   }
+  if (plan_.tasksCount() > 0 && plan_.isAllFinished() &&
+      context_.env.files().FileSize(platform::FromAnsi(localPath_)) == plan_.contentLength()) {
+    LOG(INFO) << " The plan is complete, the target is taken as it is";
+    complete_ = true;
+    activity_ = false;
+    return errSuccess;
+  }
   // The plan is on disk before the target exists: a target the engine made always
   // has its resume file beside it, even after a kill during the reservation.
   plan_.saveTaskFile();
@@ -112,6 +119,7 @@ void CDownloader::downloaderThread() {
 
 void CDownloader::saveProgress(bool wait) {
   if (plan_.tasksCount() == 0) return;  // initialisation failed: keep what is on disk
+  if (complete_) return;                // the saved plan says it all; no target to flush
   markSaved();
   // Taken now, the snapshot counts only bytes already written; the saver makes them
   // durable before the snapshot replaces the resume file.

@@ -12,7 +12,10 @@
 //
 // downloadInit builds the plan before it opens the target, so a failed size request
 // creates and changes nothing; it saves the plan, then opens the target and gives it
-// its full size at once (so the target never exists without its resume file).
+// its full size at once (so the target never exists without its resume file). A plan
+// whose tasks are all finished, over a target of its size, needs nothing written: the
+// target is not opened at all (a running program cannot be opened for writing) and
+// the download ends at once, complete.
 //
 // The owner constructs it (the controller thread starts at once and idles), calls
 // downloadInit and start, reads state() and downloadInfo() from its own thread, calls
@@ -80,6 +83,9 @@ class CDownloader {
   bool hasActivity() const { return activity_; }
   // After a failed downloadInit: whether the target found no room for the file.
   bool targetOutOfSpace() const { return pool_.outOfSpace(); }
+  // After a failed downloadInit: the errno value the target's open or reservation
+  // failed with; 0 when the target was not the cause.
+  int targetError() const { return pool_.targetError(); }
   DownloadInfo downloadInfo() const;
   // After downloadInit its size and task count may be read at any time; anything
   // else only while the controller is not running.
@@ -107,6 +113,8 @@ class CDownloader {
   int threadCount_;
   std::atomic<int32_t> state_{Waiting};
   std::atomic<bool> activity_{false};
+  // Set by downloadInit when the loaded plan was already complete: nothing to save.
+  bool complete_ = false;
   mutable platform::Mutex infoMutex_;
   DownloadInfo info_ GUARDED_BY(infoMutex_);
   CDownloadTaskManager plan_;

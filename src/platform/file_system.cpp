@@ -302,6 +302,17 @@ std::wstring FileSystem::DownloadBaseDir(int64_t neededBytes) const {
   return cache.empty() ? temp : cache;
 }
 
+std::wstring FileSystem::DownloadBaseDirBesides(const std::vector<std::wstring>& tried) const {
+  auto fresh = [&tried](const std::wstring& base) {
+    return !base.empty() && std::find(tried.begin(), tried.end(), base) == tried.end();
+  };
+  // One at a time: root's private folder is made only when it is reached.
+  if (std::wstring temp = UserTempDir(); fresh(temp)) return temp;
+  if (std::wstring cache = PrivateCacheDir(); fresh(cache)) return cache;
+  if (std::wstring root = RootPrivateDir(); fresh(root)) return root;
+  return {};
+}
+
 // The cache folder when no one but root and us can change it (what is missing of it
 // we make ourselves); else root's private folder, or nothing for another user.
 std::wstring FileSystem::PrivateCacheDir() const {

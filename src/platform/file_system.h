@@ -66,6 +66,11 @@ class FileSystem {
   // root) or the temp folder. The temp folder when there is no cache folder; empty
   // when nothing is usable.
   std::wstring DownloadBaseDir(int64_t neededBytes) const;
+  // The first of the download folders' bases, in the order temp, cache (when its folder
+  // chain is private), root's private folder (for root), that is usable and not in
+  // `tried`: where a download goes when the folders tried are full or unusable. Empty
+  // when none is left.
+  std::wstring DownloadBaseDirBesides(const std::vector<std::wstring>& tried) const;
   // Whether `path` (or its nearest existing ancestor) lies on a file system kept in
   // memory (tmpfs, ramfs), which is small and gone at the next boot.
   virtual bool IsRamBacked(const std::wstring& path) const;

@@ -674,6 +674,71 @@ TEST_F(SwappedInstaller, ASwapAfterTheChecksCannotChangeWhatRuns) {
   }
 }
 
+// A download folder where nothing may be started (a noexec mount refuses the start
+// of a file that is ours and executable, with EACCES or EPERM): the verified installer
+// moves to the next download folder and starts from there, once, without a box.
+TEST_F(InstallRun, AFolderWhereNothingStartsMovesTheInstallerOnce) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> refusing;  // folders under the root where no start works
+    int error;
+    int boxKind;
+  } cases[] = {
+      {"noexec temp folder (EACCES)", {"tmp"}, EACCES, -1},
+      {"noexec temp folder (EPERM)", {"tmp"}, EPERM, -1},
+      // Nowhere to go: the installer could not be started, as before.
+      {"noexec everywhere", {"tmp", "cache"}, EACCES, MsgInstallTimeout},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* folder : {"/tmp", "/cache", "/apps"}) fs::remove_all(root_.path() + folder);
+    processes_->refuse = [&](const platform::SpawnRequest& request) {
+      for (const std::string& folder : c.refusing) {
+        if (request.application.starts_with(Path(folder) + L"/")) return c.error;
+      }
+      return 0;
+    };
+    std::size_t movesBefore = log_.Starting(" Installer moved to: ").size();
+    std::size_t refusalsBefore =
+        log_.Starting(" CreateProcess failed, error " + std::to_string(c.error) + ", nothing")
+            .size();
+    auto window = OpenRunning();
+    std::wstring folder = window->session().DownloadFolder();
+    ASSERT_EQ(folder, Path("tmp/screenrecorder_velmora"));
+    ASSERT_TRUE(env().files().CreateDirectories(folder));
+    std::string installer = platform::ToNativePath(folder + L"/" + window->DownloadFileName());
+    fs::copy_file(DL_DEMO_INSTALLER, installer);
+    fs::permissions(installer, fs::perms(0644));
+    {
+      platform::RecursiveMutexLock lock(&window->configure().mutex);
+      window->configure().Md5 = platform::FromUtf8(Md5Of(installer));
+    }
+    Outcome outcome = Run(*window, platform::FromNativePath(installer), RunServices());
+    processes_->refuse = nullptr;
+
+    EXPECT_EQ(outcome.boxKind, c.boxKind);
+    EXPECT_EQ(log_.Starting(" CreateProcess failed, error " + std::to_string(c.error) + ", nothing")
+                  .size(),
+              refusalsBefore + 1)
+        << "one move at most";
+    std::string moved = root_.path() + "/cache/screenrecorder_velmora/" +
+                        platform::ToUtf8(window->DownloadFileName());
+    if (c.boxKind == -1) {
+      EXPECT_TRUE(fs::exists(ProductIn(*window)));
+      EXPECT_TRUE(Visible(*window, L"finish_label"));
+      EXPECT_EQ(log_.Starting(" Installer moved to: ").size(), movesBefore + 1);
+      EXPECT_FALSE(fs::exists(installer)) << "moved, not copied";
+      EXPECT_EQ(Md5Of(moved), Md5Of(DL_DEMO_INSTALLER));
+      EXPECT_EQ(testing_support::ReadFileBytes(moved + ".db"), "1.0.0.0###" + Md5Of(moved))
+          << "the next run finds its digest record beside it";
+      EXPECT_EQ(window->session().DownloadFolder(), Path("cache/screenrecorder_velmora"));
+    } else {
+      EXPECT_FALSE(fs::exists(ProductIn(*window)));
+      EXPECT_TRUE(OnFailurePage(*window));
+    }
+  }
+}
+
 // An installer that is a link, or that someone else could have written, is not
 // checked or started: the run ends as a failed signature check does.
 TEST_F(InstallRun, AnInstallerSomeoneElseControlsIsRefused) {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "support/deadline.h"
+#include "support/test_env.h"
 
 namespace {
 
@@ -118,6 +119,68 @@ TEST_F(InstallSessionTest, StopReportsAWorkerThatOutlivesTheDeadline) {
   release_.set_value();
   EXPECT_TRUE(session_.Stop(kHangGuardMs));
   EXPECT_FALSE(session_.Running());
+}
+
+class NoEvents : public EventTracker {
+ public:
+  void TrackEvent(const std::string&, const std::string&, const std::string&, bool) override {}
+};
+
+class NoLabels : public LabelSource {
+ public:
+  bool labelText(const std::wstring&, std::wstring*) const override { return false; }
+};
+
+class NoSystem : public SystemProbe {
+ public:
+  bool isWow64() override { return false; }
+  bool hasLocalConfigFile() override { return false; }
+};
+
+// A prepared session without background threads over `env`.
+class FolderSession {
+ public:
+  explicit FolderSession(platform::Env& env) {
+    InstallSessionSetup setup;
+    setup.env = &env;
+    setup.events = &events_;
+    setup.system = &system_;
+    setup.labels = &labels_;
+    setup.softwareName = L"Velmora Screen Recorder";
+    setup.extraDownloadUrl = L"https://downloads.example/screenrecorder_velmora.exe";
+    setup.startBackgroundThreads = false;
+    session.Prepare(std::move(setup));
+  }
+  NoEvents events_;
+  NoSystem system_;
+  NoLabels labels_;
+  InstallSession session;
+};
+
+// Folder after folder gives way, in the order temp, cache, and then none is left.
+TEST(InstallSessionFolders, DownloadFoldersFallBackInTheirOrder) {
+  testing_support::TestEnv test;
+  FolderSession folders(test.env());
+  InstallSession& session = folders.session;
+  EXPECT_EQ(session.ChooseDownloadFolder(1), test.RootPath("tmp/screenrecorder_velmora"));
+  EXPECT_EQ(session.FallBackDownloadFolder(), test.RootPath("cache/screenrecorder_velmora"));
+  EXPECT_TRUE(test.env().files().IsDirectory(test.RootPath("cache/screenrecorder_velmora")));
+  EXPECT_EQ(session.DownloadFolder(), test.RootPath("cache/screenrecorder_velmora"));
+  EXPECT_EQ(session.FallBackDownloadFolder(), L"") << "no private folder of root's in a test";
+  EXPECT_EQ(session.ChooseDownloadFolder(1), test.RootPath("tmp/screenrecorder_velmora"))
+      << "a new attempt starts over";
+}
+
+// With no usable temp or cache folder there is no download folder, not a folder
+// relative to wherever the program was started.
+TEST(InstallSessionFolders, NoUsableBaseIsNoDownloadFolder) {
+  testing_support::TempDir root;
+  platform::EnvParts parts = testing_support::TempRootParts(root);
+  parts.files = std::make_unique<platform::FileSystem>(platform::KnownFolders());
+  platform::Env env(std::move(parts));
+  FolderSession folders(env);
+  EXPECT_EQ(folders.session.ChooseDownloadFolder(1), L"");
+  EXPECT_EQ(folders.session.FallBackDownloadFolder(), L"");
 }
 
 }  // namespace

@@ -2,8 +2,15 @@
 // against the vendor stand-in, its installer routes and their faults.
 #include "Common/install_worker.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -236,14 +243,11 @@ TEST_P(FailingDownloads, FourAttemptsEndOnTheFailurePage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, FailingDownloads,
-    testing::Values(
-        FailureCase{"NotFound", [](InstallWorkerTest& t) { t.InstallerAnswers(404); }, -1,
-                    MsgUrlFail},
-        FailureCase{"TargetCannotBeWritten",
-                    [](InstallWorkerTest& t) { WriteFile(t.InstallerPath() + L"/occupied", "x"); },
-                    -1, MsgUrlFail},
-        FailureCase{"NoNetwork", [](InstallWorkerTest& t) { t.network_->alive = false; }, -2,
-                    MsgInternetFail}),
+    testing::Values(FailureCase{"NotFound", [](InstallWorkerTest& t) { t.InstallerAnswers(404); },
+                                -1, MsgUrlFail},
+                    FailureCase{"NoNetwork",
+                                [](InstallWorkerTest& t) { t.network_->alive = false; }, -2,
+                                MsgInternetFail}),
     [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 // Installer URLs of the record that misbehave.
@@ -398,9 +402,11 @@ TEST_F(InstallWorkerTest, RamBackedTempFolderDownloadsIntoTheCacheFolder) {
   EXPECT_EQ(window->DownloadFolder(), Path("cache/screenrecorder_velmora"));
 }
 
-TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsOnTheFailurePage) {
+TEST_F(InstallWorkerTest, DownloadFoldersThatCannotBeMadeEndOnTheFailurePage) {
   ramFiles_->ramBacked = true;
   WriteFile(Path("cache"), "a file where the cache folder should be");
+  ASSERT_EQ(env().files().UserTempDir(), Path("tmp"));
+  WriteFile(Path("tmp/screenrecorder_velmora"), "a file where the download folder should be");
   auto window = Open();
   RunAttempt(*window);
 
@@ -408,7 +414,8 @@ TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsOnTheFailurePage) {
   EXPECT_EQ(Count(events, "DownloaderFailed", "Unknown"), 1);
   EXPECT_EQ(Count(events, "8.DownFail", "First"), 1);
   EXPECT_EQ(Count(events, "3.Downloading...", "First"), 0);
-  EXPECT_EQ(boxKinds_, std::vector<int>{MsgPathError});
+  EXPECT_EQ(boxKinds_, std::vector<int>{MsgDownloadFolderError})
+      << "not the installation folder's box";
   EXPECT_TRUE(handovers_.empty());
   EXPECT_EQ(TabPage(*window, L"main_tablayout"), 0);
   EXPECT_TRUE(window->FindControl(L"text_fail_retry")->IsVisible());
@@ -416,14 +423,143 @@ TEST_F(InstallWorkerTest, DownloadFolderThatCannotBeMadeEndsOnTheFailurePage) {
   EXPECT_EQ(window->closePromptKind(), MsgFinish);
 }
 
-TEST_F(InstallWorkerTest, AFullDiskShowsTheSpaceBox) {
+// Both download folders full: the space box would send the user to the settings of
+// the installation folder, which is not the full one and cannot be reached from here.
+TEST_F(InstallWorkerTest, FullDownloadFoldersShowTheDownloadFolderText) {
   auto window = Open();
   ramFiles_->full = true;
   RunAttempt(*window);
 
   ExpectFailureEnding(*window, -1);
-  EXPECT_EQ(boxKinds_, std::vector<int>{MsgNoEnoughSpace});
-  EXPECT_EQ(log_.Starting(" [Error]: No room for ").size(), 4u) << "one per attempt";
+  EXPECT_EQ(boxKinds_, std::vector<int>{MsgDownloadFolderError});
+  ASSERT_EQ(boxTexts_.size(), 1u);
+  EXPECT_NE(boxTexts_[0].find(L"The download folder cannot be used."), std::wstring::npos);
+  EXPECT_EQ(boxTexts_[0].find(L"storage path"), std::wstring::npos);
+  for (const char* folder : {"tmp", "cache"}) {
+    EXPECT_FALSE(log_.Starting(" [Error]: No room for 2621440 bytes at " + root_.path() + "/" +
+                               folder + "/screenrecorder_velmora/")
+                     .empty())
+        << folder << " was tried";
+  }
+}
+
+// A download folder that cannot take the installer gives way to the next one before
+// any box; when none can, the box says so in its own words.
+struct FolderFaultCase {
+  const char* name;
+  std::function<void(WorkerFixture&)> arrange;
+  const char* downloadedInto;  // "" for none: the attempt fails
+};
+
+class DownloadFolderFaults : public InstallWorkerTest,
+                             public testing::WithParamInterface<FolderFaultCase> {};
+
+// The open of every file under `folder` of the test's root fails with `error`.
+void FailOpensUnder(WorkerFixture& f, std::vector<std::string> folders, int error) {
+  f.ramFiles_->openFault = [&f, folders, error](const std::wstring& path) {
+    for (const std::string& folder : folders) {
+      if (path.starts_with(f.Path(folder) + L"/")) return error;
+    }
+    return 0;
+  };
+}
+
+TEST_P(DownloadFolderFaults, FallBackOrSayWhy) {
+  ASSERT_EQ(env().files().UserTempDir(), Path("tmp"));
+  GetParam().arrange(*this);
+  auto window = Open();
+  RunAttempt(*window);
+
+  std::string into = GetParam().downloadedInto;
+  if (into.empty()) {
+    ExpectFailureEnding(*window, -1);
+    EXPECT_EQ(boxKinds_, std::vector<int>{MsgDownloadFolderError});
+    ASSERT_EQ(boxTexts_.size(), 1u);
+    EXPECT_NE(boxTexts_[0].find(L"The download folder cannot be used."), std::wstring::npos);
+    return;
+  }
+  EXPECT_TRUE(boxKinds_.empty());
+  ASSERT_EQ(handovers_.size(), 1u);
+  EXPECT_EQ(handovers_[0].installerPath,
+            Path(into + "/screenrecorder_velmora/screenrecorder_velmora_1.0.0.0.exe"));
+  EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
+  EXPECT_EQ(window->DownloadFolder(), Path(into + "/screenrecorder_velmora"))
+      << "what a later box's delete removes";
+  EXPECT_EQ(Count(WorkerEvents(), "3.Downloading...", "AutoRetry"), 0) << "no attempt lost";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DownloadFolderFaults,
+    testing::Values(
+        FolderFaultCase{"TempFolderCannotBeMade",
+                        [](WorkerFixture& f) {
+                          WriteFile(f.Path("tmp/screenrecorder_velmora"), "a file in its place");
+                        },
+                        "cache"},
+        // The installer's name is taken by a folder in the temp folder.
+        FolderFaultCase{"TargetCannotBeWritten",
+                        [](WorkerFixture& f) { WriteFile(f.InstallerPath() + L"/occupied", "x"); },
+                        "cache"},
+        FolderFaultCase{"TempFolderNotWritable",
+                        [](WorkerFixture& f) { FailOpensUnder(f, {"tmp"}, EACCES); }, "cache"},
+        FolderFaultCase{"TempFolderReadOnly",
+                        [](WorkerFixture& f) { FailOpensUnder(f, {"tmp"}, EROFS); }, "cache"},
+        FolderFaultCase{"NameTooLongInTemp",
+                        [](WorkerFixture& f) { FailOpensUnder(f, {"tmp"}, ENAMETOOLONG); },
+                        "cache"},
+        FolderFaultCase{"TempFolderFull",
+                        [](WorkerFixture& f) { FailOpensUnder(f, {"tmp"}, ENOSPC); }, "cache"},
+        FolderFaultCase{"CacheFullAfterARamBackedTemp",
+                        [](WorkerFixture& f) {
+                          f.ramFiles_->ramBacked = true;
+                          FailOpensUnder(f, {"cache"}, ENOSPC);
+                        },
+                        "tmp"},
+        FolderFaultCase{"NoFolderWritable",
+                        [](WorkerFixture& f) {
+                          FailOpensUnder(f, {"tmp", "cache"}, EACCES);
+                        },
+                        ""},
+        FolderFaultCase{"NamesTooLongEverywhere",
+                        [](WorkerFixture& f) {
+                          FailOpensUnder(f, {"tmp", "cache"}, ENAMETOOLONG);
+                        },
+                        ""}),
+    [](const testing::TestParamInfo<FolderFaultCase>& info) { return info.param.name; });
+
+// kill -9 during the product's setup, then a new start: the installer whose plan says
+// complete still runs, and a file that runs cannot be opened for writing. It is
+// handed over as it is.
+TEST_F(InstallWorkerTest, ACompleteInstallerThatStillRunsIsHandedOverAgain) {
+  ServeInstaller("/bin/sleep");
+  {
+    auto window = Open();
+    RunAttempt(*window);
+  }
+  ASSERT_EQ(handovers_.size(), 1u);
+  ASSERT_EQ(handovers_[0].md5Check, 1) << "the digest record keeps the file for the next start";
+  std::string installer = platform::ToNativePath(InstallerPath());
+  ASSERT_EQ(chmod(installer.c_str(), 0700), 0);
+  pid_t running = 0;
+  char* const argv[] = {const_cast<char*>("setup"), const_cast<char*>("60"), nullptr};
+  ASSERT_EQ(posix_spawn(&running, installer.c_str(), nullptr, nullptr, argv, environ), 0);
+  // posix_spawn returns once the program runs: its file is now busy.
+  int busy = open(installer.c_str(), O_WRONLY);
+  int error = errno;
+  if (busy >= 0) close(busy);
+  EXPECT_EQ(busy, -1);
+  EXPECT_EQ(error, ETXTBSY);
+
+  auto again = Open();
+  RunAttempt(*again);
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+
+  EXPECT_TRUE(boxKinds_.empty()) << "not \"Failed to connect to the server\"";
+  ASSERT_EQ(handovers_.size(), 2u);
+  EXPECT_EQ(handovers_[1].installerPath, InstallerPath());
+  EXPECT_TRUE(handovers_[1].bytes == installerBytes_);
+  EXPECT_TRUE(log_.Has(" The plan is complete, the target is taken as it is"));
 }
 
 // An installer failure shows the failure page before the worker's box: Try again

@@ -55,8 +55,14 @@ class FakeProcesses : public platform::Processes {
   bool spawnForReal = false;
   // Answers Spawn instead (0: started, else the system error).
   std::function<int(const platform::SpawnRequest&)> onSpawn;
+  // A start it answers with a system error fails so, as the system would refuse it;
+  // for 0 the start goes on.
+  std::function<int(const platform::SpawnRequest&)> refuse;
   int Spawn(const platform::SpawnRequest& request,
             std::unique_ptr<platform::ChildProcess>* child) override {
+    if (refuse) {
+      if (int error = refuse(request)) return error;
+    }
     if (onSpawn) return onSpawn(request);
     return spawnForReal ? system_.Spawn(request, child) : 2;
   }

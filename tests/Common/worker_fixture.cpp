@@ -73,9 +73,14 @@ class FullDiskFile : public platform::PositionedFile {
 std::unique_ptr<platform::PositionedFile> SwitchableFiles::OpenForUpdate(const std::wstring& path,
                                                                          bool* created,
                                                                          int* error) const {
+  int fault = openFault ? openFault(path) : 0;
+  if (fault != 0 && fault != ENOSPC) {
+    *error = fault;
+    return nullptr;
+  }
   std::unique_ptr<platform::PositionedFile> file =
       SpaceFileSystem::OpenForUpdate(path, created, error);
-  if (!file || !full) return file;
+  if (!file || (!full && fault == 0)) return file;
   return std::make_unique<FullDiskFile>(std::move(file));
 }
 
@@ -211,6 +216,7 @@ void WorkerFixture::RunAttempt(OwnedMainWnd& window, const wchar_t* control) {
   WhenIdle([this] {
     if (MessageBoxWnd* box = OpenBox()) {
       boxKinds_.push_back(box->kind());
+      boxTexts_.push_back(box->FindControl(L"msg_describe")->GetText());
       ui::WindowDriver(*box).Click(L"btn_yes");
     }
   });

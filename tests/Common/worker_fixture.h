@@ -30,6 +30,9 @@ class SwitchableFiles : public SpaceFileSystem {
   using SpaceFileSystem::SpaceFileSystem;
   std::atomic<bool> ramBacked{false};
   std::atomic<bool> full{false};
+  // Before Open(): per path of a file opened for update, 0 or the errno value its open
+  // fails with; ENOSPC opens it on a full disk instead.
+  std::function<int(const std::wstring& path)> openFault;
   bool IsRamBacked(const std::wstring&) const override { return ramBacked; }
   std::unique_ptr<platform::PositionedFile> OpenForUpdate(const std::wstring& path, bool* created,
                                                           int* error) const override;
@@ -104,6 +107,7 @@ class WorkerFixture : public WindowFixture {
   std::shared_ptr<InstallWorkerServices> worker_;
   std::vector<Handover> handovers_;
   std::vector<int> boxKinds_;
+  std::vector<std::wstring> boxTexts_;  // what each box said ("msg_describe")
   // Workers the window started (a fast one may have ended before the click returns).
   int workersStarted_ = 0;
   // Before Open(): where the window and the worker report events (default: events_),

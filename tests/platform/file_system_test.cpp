@@ -318,6 +318,27 @@ TEST_F(DownloadFolderTest, ACacheAnotherUserCanChangeIsNotUsed) {
       << "another user has no private folder of root's";
 }
 
+// A download folder that failed gives way to the next one: temp, cache, root's own.
+TEST_F(DownloadFolderTest, FailedFoldersGiveWayInTheirOrder) {
+  std::filesystem::create_directories(dir_.path() + "/home/user");
+  for (bool root : {false, true}) {
+    SCOPED_TRACE(root ? "root" : "a user");
+    KnownFolders folders;
+    folders.userTemp = Path("temp/private");
+    folders.userCache = Path("home/user/.cache");
+    if (root) folders.rootPrivate = Path("var/cache/program");
+    FileSystem files(folders);
+    const std::wstring temp = Path("temp/private");
+    const std::wstring cache = Path("home/user/.cache");
+    EXPECT_EQ(files.DownloadBaseDirBesides({}), temp);
+    EXPECT_EQ(files.DownloadBaseDirBesides({temp}), cache);
+    EXPECT_EQ(files.DownloadBaseDirBesides({cache}), temp);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() + "/var/cache/program"))
+        << "root's folder is made only when it is reached";
+    EXPECT_EQ(files.DownloadBaseDirBesides({temp, cache}), root ? Path("var/cache/program") : L"");
+  }
+}
+
 TEST_F(FileSystemTest, ExecutableDirIsTheFolderOfTheExecutable) {
   EXPECT_EQ(files_->ExecutableDir(), Path("bin"));
 }

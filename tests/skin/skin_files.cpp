@@ -93,6 +93,7 @@ const std::vector<std::string>& MessagePageKeys() {
                                                 "InternetTimeoutQueText",
                                                 "ConfirmText",
                                                 "NoEnoughSpaceDesText",
+                                                "DownloadFolderErrorDesText",
                                                 "OkButtonText"};
   return keys;
 }

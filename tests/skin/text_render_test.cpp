@@ -85,6 +85,7 @@ const Fit kFits[] = {
     {"message_page", "InternetFailDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
     {"message_page", "InternetTimeoutDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
     {"message_page", "NoEnoughSpaceDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
+    {"message_page", "DownloadFolderErrorDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
     {"message_page", "YesText", "MessageBox.xml", "btn_yes", Mode::kSingleLine, 8, 0, 0, "%s"},
     {"message_page", "NoText", "MessageBox.xml", "btn_no", Mode::kSingleLine, 8, 0, 0, "%s"},
     {"message_page", "ReplaceText", "MessageBox.xml", "btn_yes", Mode::kSingleLine, 8, 0, 0, "%s"},

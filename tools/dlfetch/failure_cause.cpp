@@ -55,6 +55,10 @@ std::string FailureCause(int result, const CDownLoadImpl& facade, const std::str
       return prefix + "no room for " + path + " on its disk";
     case DownloadFailure::kTargetUnusable:
       return prefix + path + " cannot be created or written; the --log file gives the reason";
+    case DownloadFailure::kNameTooLong:
+      return prefix + path + " is a longer name than its file system takes";
+    case DownloadFailure::kFileBusy:
+      return prefix + path + " is a program that runs now and cannot be written";
     case DownloadFailure::kNone:
       break;
   }
