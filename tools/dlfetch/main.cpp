@@ -173,7 +173,10 @@ int main(int argc, char** argv) {
     return 128 + signal;
   }
   bool ok = result == 1;
-  if (!ok) fprintf(stderr, "%s\n", FailureCause(result, facade, options.url, options.path).c_str());
+  if (!ok) {
+    fflush(stdout);  // the cause follows the result, also where both go to one place
+    fprintf(stderr, "%s\n", FailureCause(result, facade, options.url, options.path).c_str());
+  }
   if (ok && !options.md5.empty()) {
     std::wstring expected = platform::FromAnsi(options.md5);
     ok = facade.checkMD5(path, expected, expected, L"dlfetch") == 1;
