@@ -186,9 +186,10 @@ std::wstring InstallSession::DownloadFolder() const {
     platform::MutexLock lock(&folderMutex_);
     if (!downloadFolder_.empty()) return downloadFolder_;
   }
+  std::wstring temp = setup_.env->files().UserTempDir();
+  if (temp.empty()) return {};  // never a folder relative to where we were started
   return platform::JoinPath(
-      setup_.env->files().UserTempDir(),
-      install_paths::WorkingFolderName(setup_.extraDownloadUrl, setup_.softwareName));
+      temp, install_paths::WorkingFolderName(setup_.extraDownloadUrl, setup_.softwareName));
 }
 
 void InstallSession::WriteProductLanguageRecord(int languageIndex) {

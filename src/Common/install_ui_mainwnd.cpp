@@ -362,7 +362,9 @@ void InstallUIMainWnd::DeleteDownload(int64_t attempt) {
     LOG(INFO) << " Delete request of an earlier attempt ignored";
     return;
   }
-  std::wstring file = platform::JoinPath(DownloadFolder(), DownloadFileName());
+  std::wstring folder = DownloadFolder();
+  if (folder.empty()) return;  // no download folder, nothing of ours to delete
+  std::wstring file = platform::JoinPath(folder, DownloadFileName());
   platform::FileSystem& files = services_.env->files();
   files.Remove(file);
   files.Remove(file + L".xml");

@@ -150,6 +150,34 @@ TEST_P(RefusedTempWindow, TheLogLiesInThePrivateFallback) {
 INSTANTIATE_TEST_SUITE_P(RootAndUser, RefusedTempWindow, testing::Bool(),
                          [](const auto& info) { return info.param ? "Root" : "User"; });
 
+// With no private folder at all the run keeps no log and names no download folder
+// (never one relative to where it was started, nor "/" + the working folder's name).
+class NoTempFolderWindow : public WindowFixture {
+ public:
+  NoTempFolderWindow()
+      : WindowFixture([this](platform::EnvParts& parts) {
+          platform::KnownFolders folders;
+          folders.userTemp = Path("open-tmp");
+          folders.programFiles = Path("opt");
+          folders.executablePath = Path("bin/velmora-downloader");
+          std::filesystem::create_directories(root_.path() + "/open-tmp");
+          chmod((root_.path() + "/open-tmp").c_str(), 0777);
+          parts.files = std::make_unique<platform::FileSystem>(folders);
+          files_ = nullptr;
+        }) {}
+};
+
+TEST_F(NoTempFolderWindow, NoLogAndNoDownloadFolder) {
+  testing_support::LogCapture log;
+  auto window = Open();
+  EXPECT_EQ(window->workingFolder(), L"");
+  EXPECT_TRUE(
+      log.Has(" No private folder for the working folder and the log; the run keeps no log"));
+  EXPECT_EQ(window->DownloadFolder(), L"");
+  window->PostMessage(kMsgDeleteDownload, 0);
+  host().RunUntilIdle();
+}
+
 TEST_F(MainWindow, LicenceConsentTogglesInstall) {
   auto window = Open();
   events_.clear();
