@@ -151,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(RootAndUser, RefusedTempWindow, testing::Bool(),
                          [](const auto& info) { return info.param ? "Root" : "User"; });
 
 // With no private folder at all the run keeps no log and names no download folder
-// (never one relative to where it was started, nor "/" + the working folder's name).
+// (never one relative to where it was started).
 class NoTempFolderWindow : public WindowFixture {
  public:
   NoTempFolderWindow()
