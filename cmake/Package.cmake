@@ -3,13 +3,14 @@
 # installed; the tools and libweblog.so stay in the build folder.
 #
 # The files made here belong to the target package_files; the package is packed from a build
-# of velmora-downloader and package_files (install does not build `all`, see the release
+# of the installer and package_files (install does not build `all`, see the release
 # preset).
 include(GNUInstallDirs)
 find_program(GZIP gzip REQUIRED)
 
-set(DL_PACKAGE_NAME velmora-downloader)
-set(DL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging)
+set(DL_PACKAGE_NAME ${DL_PRODUCT_PACKAGE})
+set(DL_PACKAGING ${DL_PRODUCT_DIR}/packaging)
+set(DL_PACKAGING_BASE ${DL_PRODUCT_BASE_DIR}/packaging)
 set(DL_PACKAGE_STAGE ${CMAKE_BINARY_DIR}/package)
 set(DL_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/${DL_PACKAGE_NAME})
 
@@ -22,7 +23,7 @@ if(NOT dl_changelog_top MATCHES "^${DL_PACKAGE_NAME} \\(${PROJECT_VERSION}\\) ")
     set(dl_changelog_severity FATAL_ERROR)
   endif()
   message(${dl_changelog_severity}
-          "packaging/changelog: the newest entry is not version ${PROJECT_VERSION}")
+          "${DL_PACKAGING}/changelog: the newest entry is not version ${PROJECT_VERSION}")
 endif()
 
 # gzip -n: no name or time stamp in the header, so the package does not change with the day.
@@ -35,28 +36,31 @@ function(dl_gzip_for_package source compressed)
     VERBATIM)
 endfunction()
 dl_gzip_for_package(${DL_PACKAGING}/changelog ${DL_PACKAGE_STAGE}/changelog.gz)
-dl_gzip_for_package(${DL_PACKAGING}/velmora-downloader.1
-                    ${DL_PACKAGE_STAGE}/velmora-downloader.1.gz)
-set(dl_package_outputs ${DL_PACKAGE_STAGE}/changelog.gz ${DL_PACKAGE_STAGE}/velmora-downloader.1.gz)
+# The manual page and the menu entry are the base's, with the product's names filled in.
+set(dl_man_page ${CMAKE_BINARY_DIR}/generated/${DL_PACKAGE_NAME}.1)
+set(dl_desktop_entry ${CMAKE_BINARY_DIR}/generated/${DL_PACKAGE_NAME}.desktop)
+dl_product_text(${DL_PACKAGING_BASE}/downloader.1.in ${dl_man_page})
+dl_product_text(${DL_PACKAGING_BASE}/downloader.desktop.in ${dl_desktop_entry})
+dl_gzip_for_package(${dl_man_page} ${DL_PACKAGE_STAGE}/${DL_PACKAGE_NAME}.1.gz)
+set(dl_package_outputs ${DL_PACKAGE_STAGE}/changelog.gz ${DL_PACKAGE_STAGE}/${DL_PACKAGE_NAME}.1.gz)
 
 # Menu icons: the skin's logo at the usual sizes; 256 is the program's own icon.
 set(dl_icon_sizes 16 24 32 48 64 128)
 foreach(size IN LISTS dl_icon_sizes)
   set(png ${DL_PACKAGE_STAGE}/icons/${size}/${DL_PACKAGE_NAME}.png)
-  dl_skin_png(${DL_SKIN_ART}/logo.svg ${png} ${size} ${size})
+  dl_skin_png(${DL_PRODUCT_LOGO} ${png} ${size} ${size})
   list(APPEND dl_package_outputs ${png})
   install(FILES ${png} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
 endforeach()
 install(FILES ${DL_SKIN_IMAGES}/icon.png RENAME ${DL_PACKAGE_NAME}.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
-install(FILES ${DL_SKIN_ART}/logo.svg RENAME ${DL_PACKAGE_NAME}.svg
+install(FILES ${DL_PRODUCT_LOGO} RENAME ${DL_PACKAGE_NAME}.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 add_custom_target(package_files ALL DEPENDS ${dl_package_outputs} ${DL_SKIN_IMAGES}/icon.png)
 
-install(TARGETS velmora-downloader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${DL_PACKAGING}/velmora-downloader.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${DL_PACKAGE_STAGE}/velmora-downloader.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(TARGETS downloader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${dl_desktop_entry} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${DL_PACKAGE_STAGE}/${DL_PACKAGE_NAME}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${DL_PACKAGING}/copyright ${DL_PACKAGE_STAGE}/changelog.gz DESTINATION ${DL_DOC_DIR})
 
 set(CPACK_GENERATOR DEB)
@@ -67,13 +71,9 @@ set(CPACK_STRIP_FILES ON)
 # The umask of the build must not decide the folders' modes.
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
     GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_PACKAGE_CONTACT "Velmora <support@example.com>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "online installer of Velmora Screen Recorder")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Shows one window; on Install it asks the vendor's update service for the
-current installer of Velmora Screen Recorder, downloads it over several
-resumable connections, checks its digest and signature, runs it with the
-chosen folder and language, and offers to start the installed program.")
+set(CPACK_PACKAGE_CONTACT "${DL_PRODUCT_CONTACT}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${DL_PRODUCT_SUMMARY}")
+set(CPACK_PACKAGE_DESCRIPTION "${DL_PRODUCT_DESCRIPTION}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)

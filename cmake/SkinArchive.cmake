@@ -1,5 +1,5 @@
-# The skin archive: resources/ is staged in the build folder together with the
-# files generated from templates, zipped, and linked into executables through a
+# The skin archive: the base skin (products/base/skin) with the product's skin laid over it is
+# staged in the build folder together with the files generated from templates, zipped, and linked into executables through a
 # generated resource table (type "ZIPRES", id 138; the icon as "ICON", 143).
 #
 # Other folders add generated files before dl_define_skin_archive() runs:
@@ -24,20 +24,33 @@ function(dl_add_skin_file generated archivePath)
 endfunction()
 
 # The product configuration, from its template and the build's host settings.
-configure_file(${CMAKE_SOURCE_DIR}/cmake/configure.xml.in
+configure_file(${DL_PRODUCT_CONFIGURE_TEMPLATE}
                ${CMAKE_BINARY_DIR}/generated/configure.xml @ONLY NEWLINE_STYLE CRLF)
 dl_add_skin_file(${CMAKE_BINARY_DIR}/generated/configure.xml configure/configure.xml)
 
 function(dl_define_skin_archive)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${CMAKE_SOURCE_DIR}/resources
-       ${CMAKE_SOURCE_DIR}/resources/*)
-  list(FILTER sources EXCLUDE REGEX "\\.(svg|in|py|md)$")
   set(commands)
   set(depends)
   set(members)
-  foreach(rel IN LISTS sources)
-    list(APPEND depends ${CMAKE_SOURCE_DIR}/resources/${rel})
-    list(APPEND members ${rel})
+  set(layers ${DL_PRODUCT_BASE_DIR}/skin)
+  if(IS_DIRECTORY ${DL_PRODUCT_DIR}/skin)
+    list(APPEND layers ${DL_PRODUCT_DIR}/skin)
+  endif()
+  foreach(layer IN LISTS layers)
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS RELATIVE ${layer} ${layer}/*)
+    list(FILTER sources EXCLUDE REGEX "\\.(svg|in|py|md)$")
+    foreach(rel IN LISTS sources)
+      list(APPEND depends ${layer}/${rel})
+      list(APPEND members ${rel})
+      # Texts naming the product get its name here; the archive holds plain files.
+      file(STRINGS ${layer}/${rel} named REGEX "@SOFTWARE_NAME@" LIMIT_COUNT 1)
+      if(named)
+        set(text ${CMAKE_BINARY_DIR}/generated/skin-text/${rel})
+        dl_product_text(${layer}/${rel} ${text})
+        dl_add_skin_file(${text} ${rel})
+      endif()
+    endforeach()
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_directory ${layer} ${DL_SKIN_STAGE})
   endforeach()
   get_property(extra GLOBAL PROPERTY DL_SKIN_EXTRA)
   get_property(extraTargets GLOBAL PROPERTY DL_SKIN_EXTRA_TARGETS)
@@ -59,7 +72,6 @@ function(dl_define_skin_archive)
   add_custom_command(
     OUTPUT ${DL_SKIN_ZIP}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${DL_SKIN_STAGE}
-    COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/resources ${DL_SKIN_STAGE}
     ${commands}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${DL_SKIN_ZIP}
     # The same files give the same archive whoever builds them, when and under which umask:
@@ -77,9 +89,6 @@ function(dl_define_skin_archive)
   add_custom_target(skin_archive DEPENDS ${DL_SKIN_ZIP})
 
   get_property(DL_ICON_FILE GLOBAL PROPERTY DL_SKIN_ICON)
-  if(NOT DL_ICON_FILE AND EXISTS ${CMAKE_SOURCE_DIR}/resources/skin/icon.png)
-    set(DL_ICON_FILE ${CMAKE_SOURCE_DIR}/resources/skin/icon.png)
-  endif()
 
   set(table ${CMAKE_BINARY_DIR}/generated/resource_table.cpp)
   set(blob ${CMAKE_BINARY_DIR}/generated/resource_blobs.S)

@@ -1,9 +1,15 @@
-# Skin images: drawn as SVG in resources/skin (plain files and templates *.svg.in whose
+# Skin images: drawn as SVG in products/base/skin/skin (plain files and templates *.svg.in whose
 # @NAME@ fields give the states of a control), rasterised with rsvg-convert at build time at 1x
 # and 2x and packed into the skin archive. The PNGs live only in the build folder.
 find_program(RSVG_CONVERT rsvg-convert REQUIRED)
 
-set(DL_SKIN_ART ${CMAKE_SOURCE_DIR}/resources/skin)
+set(DL_SKIN_ART ${DL_PRODUCT_BASE_DIR}/skin/skin)
+# The product's own images: its logo and its slides, laid over the base's.
+set(DL_PRODUCT_ART ${DL_PRODUCT_DIR}/skin/skin)
+set(DL_PRODUCT_LOGO ${DL_PRODUCT_ART}/logo.svg)
+if(NOT EXISTS ${DL_PRODUCT_LOGO})
+  message(FATAL_ERROR "${DL_PRODUCT_DIR}: no skin/skin/logo.svg")
+endif()
 set(DL_SKIN_IMAGES ${CMAKE_BINARY_DIR}/skin-images)
 set_property(GLOBAL PROPERTY DL_SKIN_IMAGE_OUTPUTS "")
 
@@ -47,12 +53,28 @@ endfunction()
 # Backgrounds, logo and slides.
 dl_skin_image(${DL_SKIN_ART}/backgroud_setting.svg skin/backgroud_setting.png 650 360)
 dl_skin_image(${DL_SKIN_ART}/backgroud_complete.svg skin/backgroud_complete.png 650 360)
-dl_skin_image(${DL_SKIN_ART}/logo.svg skin/logo.png 72 72)
-dl_skin_image(${DL_SKIN_ART}/logo.svg skin/logo_running.png 64 64)
-dl_skin_png(${DL_SKIN_ART}/logo.svg ${DL_SKIN_IMAGES}/icon.png 256 256)
+dl_skin_image(${DL_PRODUCT_LOGO} skin/logo.png 72 72)
+dl_skin_image(${DL_PRODUCT_LOGO} skin/logo_running.png 64 64)
+dl_skin_png(${DL_PRODUCT_LOGO} ${DL_SKIN_IMAGES}/icon.png 256 256)
 dl_set_skin_icon(${DL_SKIN_IMAGES}/icon.png)
-foreach(n 1 2 3)
-  dl_skin_image(${DL_SKIN_ART}/anima/${n}.svg skin/anima/${n}.png 650 300)
+
+# The slides are the product's skin/skin/anima/<n>.svg, each at the size its root element gives.
+function(dl_svg_size svg outWidth outHeight)
+  file(READ ${svg} head LIMIT 1024)
+  if(NOT head MATCHES "<svg[^>]* width=\"([0-9]+)\"[^>]* height=\"([0-9]+)\"")
+    message(FATAL_ERROR "${svg}: the svg element carries no width and height in pixels")
+  endif()
+  set(${outWidth} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  set(${outHeight} ${CMAKE_MATCH_2} PARENT_SCOPE)
+endfunction()
+file(GLOB dl_slides CONFIGURE_DEPENDS ${DL_PRODUCT_ART}/anima/*.svg)
+if(NOT dl_slides)
+  message(FATAL_ERROR "${DL_PRODUCT_DIR}: no slides (skin/skin/anima/<n>.svg)")
+endif()
+foreach(slide IN LISTS dl_slides)
+  get_filename_component(name ${slide} NAME_WE)
+  dl_svg_size(${slide} width height)
+  dl_skin_image(${slide} skin/anima/${name}.png ${width} ${height})
 endforeach()
 
 # Title bar of the main window.

@@ -15,7 +15,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build/local}
 shift || true
 viewer=$build/bin/skin-viewer
-skin=$build/skin            # the staged archive folder (resources/ plus generated files)
+skin=$build/skin            # the staged archive folder (base skin, product skin and generated files)
 out=$build/skin-renders
 
 languages=("$@")

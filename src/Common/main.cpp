@@ -1,4 +1,4 @@
-// velmora-downloader: the installer.
+// The installer; its product facts come from the unit generated for the product.
 #include <clocale>
 #include <string>
 

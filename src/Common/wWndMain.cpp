@@ -13,10 +13,12 @@
 #include "Common/install_worker.h"
 #include "config/number_text.h"
 #include "flow/system_info_probe.h"
+#include "platform/code_page.h"
 #include "platform/curl_handle.h"
 #include "platform/diag_log.h"
 #include "platform/instance_lock.h"
 #include "platform/instance_name.h"
+#include "platform/product_identity.h"
 #include "platform/stop_signals.h"
 #include "system/com_apartment.h"
 #include "system/firewall.h"
@@ -121,7 +123,8 @@ int wWinMain(const std::string& commandLine) {
 
   std::unique_ptr<ui::GtkHost> host = ui::GtkHost::Create(env);
   if (!host) {
-    std::cerr << "velmora-downloader: no display to show the installer on" << std::endl;
+    std::cerr << platform::LinkedProductIdentity().packageName
+              << ": no display to show the installer on" << std::endl;
     return 0;
   }
   if (com::CoInitializeEx(com::Apartment::kSingleThreaded) < 0) return 0;
@@ -146,7 +149,9 @@ int wWinMain(const std::string& commandLine) {
       },
       &classHolder);
   constexpr uint32_t kStyle = ui::kWsPopup | ui::kWsSysMenu | ui::kWsMinimizeBox;
-  window->Create(nullptr, L"Velmora Screen Recorder", kStyle, 0, 0, 600, 400);
+  // The window exists before any record does, so its caption is a fact of the build.
+  window->Create(nullptr, platform::FromUtf8(platform::LinkedProductIdentity().caption), kStyle, 0,
+                 0, 600, 400);
   windowId = window->GetId();
   if (!windowClass) LogForeignHolder(className, classHolder);
 

@@ -5,6 +5,9 @@
 #include <clocale>
 #include <cstring>
 
+#include "platform/paths.h"
+#include "platform/product_identity.h"
+
 namespace platform {
 
 Env::Env(EnvParts parts) : parts_(std::move(parts)) {}
@@ -14,7 +17,9 @@ Env::~Env() = default;
 EnvParts Env::SystemParts() {
   EnvParts parts;
   parts.clock = std::make_unique<SystemClock>();
-  parts.files = std::make_unique<FileSystem>(FileSystem::SystemKnownFolders());
+  std::string product = LinkedProductIdentity().packageName;
+  parts.files = std::make_unique<FileSystem>(
+      FileSystem::SystemKnownFolders(product.empty() ? kProgramFolderName : product));
   parts.registry = std::make_unique<RegistryStore>(RegistryStore::SystemRootFolder());
   parts.os = std::make_unique<SystemOsInfo>();
   parts.resources = std::make_unique<Resources>(Resources::LinkedTable());

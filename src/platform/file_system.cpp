@@ -51,20 +51,20 @@ void MakeFolderIfMissing(const std::string& path) {
   }
 }
 
-std::string ProgramFolderFor(uid_t uid) {
-  return std::string(kProgramFolderName) + "-" + std::to_string(uid);
+std::string ProgramFolderFor(const std::string& productFolder, uid_t uid) {
+  return productFolder + "-" + std::to_string(uid);
 }
 
 // $TMPDIR or $XDG_RUNTIME_DIR when they name a private folder; otherwise our own
 // folder under /tmp, so that nothing lands directly in the shared /tmp.
-std::wstring SystemTempFolder() {
+std::wstring SystemTempFolder(const std::string& productFolder) {
   for (const char* name : {"TMPDIR", "XDG_RUNTIME_DIR"}) {
     std::string value = Environment(name);
     if (value.empty() || value[0] != '/') continue;
     if (IsOwnPrivateFolder(value)) return FromNativePath(value);
     LOG(INFO) << " " << name << " is not a private folder, not used: " << value;
   }
-  return FromNativePath("/tmp/" + ProgramFolderFor(geteuid()));
+  return FromNativePath("/tmp/" + ProgramFolderFor(productFolder, geteuid()));
 }
 
 // XDG_DESKTOP_DIR of user-dirs.dirs ("$HOME/Desktop" or an absolute path); empty when unset.
@@ -156,11 +156,12 @@ std::wstring FileSystem::HomeDir() {
   return FromNativePath(found->pw_dir);
 }
 
-KnownFolders FileSystem::SystemKnownFolders() {
+KnownFolders FileSystem::SystemKnownFolders(const std::string& productFolder) {
   std::wstring home = HomeDir();
   KnownFolders folders;
   folders.programFiles = geteuid() == 0 ? L"/opt" : JoinPath(home, L".local/opt");
-  folders.userTemp = SystemTempFolder();
+  folders.productFolder = productFolder;
+  folders.userTemp = SystemTempFolder(productFolder);
   std::string desktop = DesktopFromUserDirs(ToNativePath(home));
   folders.desktop = desktop.empty() ? JoinPath(home, L"Desktop") : FromNativePath(desktop);
   folders.executablePath = SystemExecutablePath();
@@ -169,7 +170,7 @@ KnownFolders FileSystem::SystemKnownFolders() {
                       : home.empty()                    ? std::wstring()
                                                         : JoinPath(home, L".cache");
   if (geteuid() == 0) {
-    folders.rootPrivate = FromNativePath(std::string("/var/cache/") + kProgramFolderName);
+    folders.rootPrivate = FromNativePath("/var/cache/" + productFolder);
   }
   folders.sharedTemp = L"/tmp";
   return folders;
@@ -205,14 +206,15 @@ std::wstring FileSystem::NewUserTemp() const {
   std::string problem;
   if (!folders_.sharedTemp.empty()) {
     std::string pattern =
-        ToNativePath(JoinPath(folders_.sharedTemp, L"")) + ProgramFolderFor(geteuid()) + "-XXXXXX";
+        ToNativePath(JoinPath(folders_.sharedTemp, L"")) + ProgramFolderFor(folders_.productFolder, geteuid()) +
+        "-XXXXXX";
     if (mkdtemp(pattern.data()) != nullptr && IsSafeFolder(pattern, &problem)) {
       return FromNativePath(pattern);
     }
   }
   if (folders_.userCache.empty()) return {};
   std::string cache =
-      ToNativePath(JoinPath(folders_.userCache, FromNativePath(kProgramFolderName)));
+      ToNativePath(JoinPath(folders_.userCache, FromNativePath(folders_.productFolder)));
   MakeFolderIfMissing(cache);
   return IsSafeFolder(cache, &problem) ? FromNativePath(cache) : std::wstring();
 }

@@ -29,6 +29,7 @@
 
 #include "platform/mutex.h"
 #include "platform/open_file.h"
+#include "platform/paths.h"
 
 namespace platform {
 
@@ -42,6 +43,9 @@ struct KnownFolders {
   std::wstring rootPrivate;
   // The shared folder a user's fresh private temp folder is made in.
   std::wstring sharedTemp;
+  // Names the product's own temp and cache folders (the package name), so two products'
+  // downloaders keep their downloads apart.
+  std::string productFolder = kProgramFolderName;
 };
 
 class FileSystem {
@@ -51,7 +55,8 @@ class FileSystem {
   FileSystem(const FileSystem& other);
   FileSystem& operator=(const FileSystem&) = delete;
   virtual ~FileSystem() = default;
-  static KnownFolders SystemKnownFolders();
+  // The system's folders; the temp and private cache folders are named `productFolder`.
+  static KnownFolders SystemKnownFolders(const std::string& productFolder = kProgramFolderName);
   // The user's home folder: $HOME, else the password database's entry; empty when unknown.
   static std::wstring HomeDir();
 

@@ -1,8 +1,6 @@
 #include "platform/file_version.h"
 
-#include <cstdio>
-
-#include "build_settings.h"
+#include "platform/product_identity.h"
 
 namespace platform {
 
@@ -11,10 +9,7 @@ std::string FileVersionText(Env& env, const std::wstring& path) {
   if (path.empty() || !files.Exists(path)) return {};
   std::wstring own = files.LongPath(files.ExecutablePath());
   if (own.empty() || files.LongPath(path) != own) return {};
-  char text[64];
-  std::snprintf(text, sizeof(text), "%d.%d.%d.%d", settings::kVersionMajor, settings::kVersionMinor,
-                settings::kVersionPatch, settings::kVersionTweak);
-  return text;
+  return LinkedProductIdentity().version;
 }
 
 }  // namespace platform

@@ -10,8 +10,9 @@ namespace platform {
 
 inline constexpr wchar_t kPathSeparator = L'/';
 
-// The name of the program's own folders (its temp, cache, state and registry folders),
-// shared by every product's downloader.
+// The name of the state and registry folders, shared by every product's downloader (one
+// registry for the vendor's downloaders); also the temp and cache folders' name when no
+// product names them (platform/product_identity.h).
 inline constexpr char kProgramFolderName[] = "velmora-downloader";
 
 // UTF-8 bytes of a wide path for the OS; invalid code points become U+FFFD.

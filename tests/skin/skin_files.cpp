@@ -109,14 +109,10 @@ std::string BuildDir() {
 }
 
 std::string ResourcePath(const std::string& relative) {
-  return SourceDir() + "/resources/" + relative;
+  return BuildDir() + "/skin/" + relative;
 }
 
-std::string SkinFilePath(const std::string& relative) {
-  const std::string source = ResourcePath(relative);
-  if (std::filesystem::exists(source)) return source;
-  return BuildDir() + "/generated/" + std::filesystem::path(relative).filename().string();
-}
+std::string SkinFilePath(const std::string& relative) { return ResourcePath(relative); }
 
 namespace {
 

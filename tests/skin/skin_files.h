@@ -1,4 +1,4 @@
-// Read access to the skin's source files (resources/ of the source tree) for the skin tests:
+// Read access to the skin as the archive holds it (the build's staged skin folder) for the skin tests:
 // the language table, the language files, the layouts with their includes resolved, and the
 // inline markup and format specifiers of texts. Everything here is plain data; not thread-safe.
 #pragma once
@@ -33,11 +33,10 @@ const std::vector<std::string>& MessagePageKeys();
 std::string SourceDir();
 std::string BuildDir();
 
-// Absolute path of a file under the source tree's resources/.
+// Absolute path of a skin file as the archive holds it: the build's staged skin folder (the
+// base skin, the product's files over it, the texts with the product's name filled in and
+// the files made from templates).
 std::string ResourcePath(const std::string& relative);
-
-// Where the build reads a skin file from: resources/, or the build's generated/ folder for
-// files made from templates (configure/configure.xml).
 std::string SkinFilePath(const std::string& relative);
 
 // The labels of one container of a language file: key -> every text found under that key.

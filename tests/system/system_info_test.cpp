@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "build_settings.h"
 #include "platform/paths.h"
 #include "support/test_env.h"
 
@@ -73,11 +72,10 @@ TEST_F(SystemInfoTest, FileVersionOnlyForOurOwnExecutable) {
   std::wstring own = env().files().ExecutablePath();
   EXPECT_EQ(getFileVersion(env(), own), "");  // not there yet
   ASSERT_TRUE(env().files().WriteFileAtomic(own, "ELF"));
-  char expected[64];
-  std::snprintf(expected, sizeof(expected), "%d.%d.%d.%d", settings::kVersionMajor,
-                settings::kVersionMinor, settings::kVersionPatch, settings::kVersionTweak);
+  // The suite links the product's facts as the installer does; the version is the product
+  // folder's.
+  const std::string expected = DL_PRODUCT_VERSION;
   EXPECT_EQ(getFileVersion(env(), own), expected);
-  EXPECT_EQ(getFileVersion(env(), own), settings::kProductVersion);
   EXPECT_EQ(getFileVersion(env(), test_.RootPath("bin/../bin/velmora-downloader")), expected);
 
   std::wstring other = test_.RootPath("bin/other.exe");
