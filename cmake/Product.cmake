@@ -77,3 +77,11 @@ function(dl_define_product_identity)
   add_library(product_identity OBJECT ${CMAKE_BINARY_DIR}/generated/product_identity.cpp)
   target_link_libraries(product_identity PUBLIC src_include_root)
 endfunction()
+
+# The facts the scripts need (scripts/release, scripts/demo), one key=value a line.
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/product.env CONTENT
+"package=${DL_PRODUCT_PACKAGE}
+caption=${DL_PRODUCT_CAPTION}
+version=${DL_PRODUCT_VERSION}
+downloader_id=${DL_DOWNLOADER_ID}
+")

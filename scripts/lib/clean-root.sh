@@ -9,7 +9,8 @@
 # The caller defines step and fail. Mounts are made in a private mount namespace and vanish
 # with it.
 
-clean_root_title="Velmora Screen Recorder"
+# The window's title and the package's name are the product's (scripts/lib/product.sh).
+clean_root_title=${product_caption:?}
 clean_root_size=650x360
 
 # The machine's Debian sources, for mmdebstrap (files it reads as they are).
@@ -81,7 +82,7 @@ install_and_start() {
   local after after_kib
   after=$(in_root "$r" dpkg-query -W | wc -l)
   after_kib=$(installed_kib "$r")
-  local pkg=velmora-downloader
+  local pkg=${product_package:?}
   in_root "$r" dpkg-query -W -f='${Status}' "$pkg" | grep -q "install ok installed" ||
     fail "$pkg is not installed in the root"
   step "installed size: $(in_root "$r" dpkg-query -W -f='${Installed-Size}' "$pkg") KiB" \
@@ -137,7 +138,7 @@ start_in_root() {
   mount --bind /tmp/.X11-unix "$r/tmp/.X11-unix"
   # unshare, chroot and env exec one another: $! is the installer itself.
   unshare --net chroot "$r" /usr/bin/env -i PATH=/usr/bin:/bin HOME=/root LANG=C.UTF-8 \
-    DISPLAY=":$number" /usr/bin/velmora-downloader >"$work/installer.out" 2>&1 &
+    DISPLAY=":$number" "/usr/bin/$product_package" >"$work/installer.out" 2>&1 &
   local app=$!
   clean_root_pids+=("$app")
   export DISPLAY=":$number"

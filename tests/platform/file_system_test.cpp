@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "platform/paths.h"
+#include "platform/private_folder.h"
 #include "scoped_env.h"
 #include "support/log_capture.h"
 #include "support/other_user.h"
@@ -341,6 +342,34 @@ TEST_F(DownloadFolderTest, FailedFoldersGiveWayInTheirOrder) {
 
 TEST_F(FileSystemTest, ExecutableDirIsTheFolderOfTheExecutable) {
   EXPECT_EQ(files_->ExecutableDir(), Path("bin"));
+}
+
+// Two products' downloaders keep their temp and cache folders apart; the state folder (and the
+// registry store in it) stays the one of every downloader.
+TEST_F(FileSystemTest, AProductNamesItsOwnTempAndCacheFolders) {
+  testing_support::ScopedEnv env;
+  env.Set("TMPDIR", "/tmp");  // shared, so passed over for our own folder
+  env.Set("XDG_RUNTIME_DIR", std::nullopt);
+  env.Set("XDG_CACHE_HOME", dir_.path() + "/cache");
+  KnownFolders folders = FileSystem::SystemKnownFolders("other-downloader");
+  EXPECT_EQ(folders.userTemp,
+            platform::FromNativePath("/tmp/other-downloader-" + std::to_string(geteuid())));
+  if (geteuid() == 0) {
+    EXPECT_EQ(folders.rootPrivate, L"/var/cache/other-downloader");
+  }
+  EXPECT_TRUE(platform::ProgramStateFolder().ends_with(
+      platform::FromNativePath(std::string("/") + platform::kProgramFolderName)));
+
+  // A user whose temp folder is refused and who has no shared temp falls back to the
+  // product's folder under the cache.
+  folders.userTemp = Path("refused");
+  std::filesystem::create_directories(platform::ToNativePath(folders.userTemp));
+  chmod(platform::ToNativePath(folders.userTemp).c_str(), 0777);
+  folders.sharedTemp.clear();
+  folders.rootPrivate.clear();
+  FileSystem files(folders);
+  EXPECT_EQ(files.UserTempDir(),
+            platform::FromNativePath(dir_.path() + "/cache/other-downloader"));
 }
 
 TEST_F(FileSystemTest, SystemKnownFoldersComeFromTheEnvironment) {
