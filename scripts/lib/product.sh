@@ -5,7 +5,7 @@
 #                        product_suffix (empty for the default, else "-<folder name>", for the
 #                        build folder) and args (the arguments left)
 # product_facts <build>  reads <build>/product.env: sets product_package, product_caption,
-#                        product_version
+#                        product_version, product_downloader_id
 product_args() {
   product_dir=$root/products/velmora
   product_suffix=""
@@ -31,6 +31,7 @@ product_facts() {
       package) product_package=$value ;;
       caption) product_caption=$value ;;
       version) product_version=$value ;;
+      downloader_id) product_downloader_id=$value ;;
     esac
   done <"$1/product.env"
 }
