@@ -116,24 +116,35 @@ INSTANTIATE_TEST_SUITE_P(
                   {{'L', 560, 0}, {'S', 560, 1}, {'L', 560, 0}, {'S', 560, 1}}}),
     [](const testing::TestParamInfo<PanelCase>& info) { return info.param.name; });
 
-// A temp folder someone else can reach is not where the log goes: root's private
-// folder takes it, or a fresh folder of the user's own; never the current folder.
-class RefusedTempWindow : public WindowFixture, public testing::WithParamInterface<bool> {
- public:
-  RefusedTempWindow()
-      : WindowFixture([this](platform::EnvParts& parts) {
+// A window whose temp folder others can reach, with root's private folder, a user's
+// shared temp folder, or nothing to fall back to.
+class RefusedTempFixture : public WindowFixture {
+ protected:
+  enum class Fallback { kRoot, kUser, kNone };
+  explicit RefusedTempFixture(Fallback fallback)
+      : WindowFixture([this, fallback](platform::EnvParts& parts) {
           platform::KnownFolders folders;
           folders.userTemp = Path("open-tmp");
           folders.programFiles = Path("opt");
           folders.executablePath = Path("bin/velmora-downloader");
-          (GetParam() ? folders.rootPrivate : folders.sharedTemp) = Path("fallback");
           std::filesystem::create_directories(root_.path() + "/open-tmp");
-          std::filesystem::create_directories(root_.path() + "/fallback");
           chmod((root_.path() + "/open-tmp").c_str(), 0777);
-          chmod((root_.path() + "/fallback").c_str(), GetParam() ? 0700 : 01777);
+          if (fallback != Fallback::kNone) {
+            bool root = fallback == Fallback::kRoot;
+            (root ? folders.rootPrivate : folders.sharedTemp) = Path("fallback");
+            std::filesystem::create_directories(root_.path() + "/fallback");
+            chmod((root_.path() + "/fallback").c_str(), root ? 0700 : 01777);
+          }
           parts.files = std::make_unique<platform::FileSystem>(folders);
           files_ = nullptr;
         }) {}
+};
+
+// A temp folder someone else can reach is not where the log goes: root's private
+// folder takes it, or a fresh folder of the user's own; never the current folder.
+class RefusedTempWindow : public RefusedTempFixture, public testing::WithParamInterface<bool> {
+ public:
+  RefusedTempWindow() : RefusedTempFixture(GetParam() ? Fallback::kRoot : Fallback::kUser) {}
 };
 
 TEST_P(RefusedTempWindow, TheLogLiesInThePrivateFallback) {
@@ -152,19 +163,9 @@ INSTANTIATE_TEST_SUITE_P(RootAndUser, RefusedTempWindow, testing::Bool(),
 
 // With no private folder at all the run keeps no log and names no download folder
 // (never one relative to where it was started).
-class NoTempFolderWindow : public WindowFixture {
+class NoTempFolderWindow : public RefusedTempFixture {
  public:
-  NoTempFolderWindow()
-      : WindowFixture([this](platform::EnvParts& parts) {
-          platform::KnownFolders folders;
-          folders.userTemp = Path("open-tmp");
-          folders.programFiles = Path("opt");
-          folders.executablePath = Path("bin/velmora-downloader");
-          std::filesystem::create_directories(root_.path() + "/open-tmp");
-          chmod((root_.path() + "/open-tmp").c_str(), 0777);
-          parts.files = std::make_unique<platform::FileSystem>(folders);
-          files_ = nullptr;
-        }) {}
+  NoTempFolderWindow() : RefusedTempFixture(Fallback::kNone) {}
 };
 
 TEST_F(NoTempFolderWindow, NoLogAndNoDownloadFolder) {
