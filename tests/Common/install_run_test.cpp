@@ -915,9 +915,10 @@ TEST_P(LongFolder, RefusedAtTheClickOnlyPastWhatTheInstallerLineCarries) {
   const LongFolderCase& c = GetParam();
   ServeInstaller(DL_DEMO_INSTALLER);
   auto window = Open();
-  const std::wstring product = L"Velmora Screen Recorder";
+  std::wstring product;
+  ASSERT_TRUE(window->labelText(L"Software_name", &product));
   flow::InstallerCommandLineInput parts;
-  parts.languageCode = flow::InstallerLanguageCode(window->languageIndex(), 159);
+  parts.languageCode = flow::InstallerLanguageCode(window->languageIndex(), window->downloaderId());
   parts.tempFolder = env().files().UserTempDir() + L"/";
   parts.setupLogName = flow::SetupLogName(product, {});
   parts.trackingId = flow::TrackingIdOf(env().files().ExecutablePath());

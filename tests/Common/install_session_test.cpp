@@ -146,7 +146,7 @@ class FolderSession {
     setup.events = &events_;
     setup.system = &system_;
     setup.labels = &labels_;
-    setup.softwareName = L"Velmora Screen Recorder";
+    setup.softwareName = L"Example Product";
     setup.extraDownloadUrl = L"https://downloads.example/screenrecorder_velmora.exe";
     setup.startBackgroundThreads = false;
     session.Prepare(std::move(setup));

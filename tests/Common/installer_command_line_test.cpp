@@ -28,7 +28,7 @@ using platform::ToNativePath;
 namespace fs = std::filesystem;
 
 TEST(InstallerCommandLineTest, BuildsTheSwitchesInTheirOrder) {
-  const std::wstring log = L"Velmora Screen Recorder_Setup_20260314091502.log";
+  const std::wstring log = L"Example Product_Setup_20260314091502.log";
   struct Case {
     InstallerCommandLineInput input;
     std::wstring expected;

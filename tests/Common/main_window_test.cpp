@@ -379,7 +379,9 @@ TEST_F(MainWindow, APastedLongPathIsNeitherCutNorReplacedByAPart) {
   paste(path);
   EXPECT_EQ(edit->GetText(), path);
   WindowDriver(*window).Click(L"install_btn");
-  EXPECT_TRUE(env().files().IsDirectory(path + L"/Velmora Screen Recorder"));
+  std::wstring product;
+  ASSERT_TRUE(window->labelText(L"Software_name", &product));
+  EXPECT_TRUE(env().files().IsDirectory(path + L"/" + product));
 
   paste(path + L"/" + std::wstring(edit->GetMaxChar(), L'q'));
   EXPECT_EQ(edit->GetText(), path);
