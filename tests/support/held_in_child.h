@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <functional>
@@ -26,7 +25,7 @@ class HeldInChild {
     if (pipe2(ready_, O_CLOEXEC) != 0 || pipe2(release_, O_CLOEXEC) != 0) return;
     std::function<int()> body = [this] { return Hold(); };
     runner_ = std::thread([this, as, body] {
-      result_ = as == As::kOtherUser ? RunAsOtherUser(body) : RunAsThisUser(body);
+      result_ = as == As::kOtherUser ? RunAsOtherUser(body) : RunInChild(body);
     });
     // Every end stays open here until the child has gone: it may not be forked yet.
     pollfd readable{ready_[0], POLLIN, 0};
@@ -50,15 +49,6 @@ class HeldInChild {
   }
 
  private:
-  static int RunAsThisUser(const std::function<int()>& body) {
-    pid_t child = fork();
-    if (child < 0) return -1;
-    if (child == 0) _exit(body());
-    int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
-
   // In the child: takes, says so, and holds until this process closes its end.
   int Hold() {
     close(ready_[0]);

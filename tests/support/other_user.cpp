@@ -9,17 +9,10 @@ namespace testing_support {
 
 bool CanSwitchUser() { return geteuid() == 0; }
 
-int RunAsOtherUser(const std::function<int()>& body, uid_t uid) {
+int RunInChild(const std::function<int()>& body) {
   pid_t child = fork();
   if (child < 0) return -1;
-  if (child == 0) {
-    gid_t gid = static_cast<gid_t>(uid);
-    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
-        setresuid(uid, uid, uid) != 0) {
-      _exit(255);
-    }
-    _exit(body() & 0xff);
-  }
+  if (child == 0) _exit(body() & 0xff);
   int status = 0;
   pid_t waited;
   do {
@@ -27,6 +20,17 @@ int RunAsOtherUser(const std::function<int()>& body, uid_t uid) {
   } while (waited < 0 && errno == EINTR);
   if (waited < 0 || !WIFEXITED(status) || WEXITSTATUS(status) == 255) return -1;
   return WEXITSTATUS(status);
+}
+
+int RunAsOtherUser(const std::function<int()>& body, uid_t uid) {
+  return RunInChild([&body, uid] {
+    gid_t gid = static_cast<gid_t>(uid);
+    if (setgroups(0, nullptr) != 0 || setresgid(gid, gid, gid) != 0 ||
+        setresuid(uid, uid, uid) != 0) {
+      return 255;
+    }
+    return body();
+  });
 }
 
 }  // namespace testing_support

@@ -18,5 +18,7 @@ bool CanSwitchUser();
 // waits for it: the body's return value, or -1 when the child could not be made,
 // could not switch, or ended by a signal.
 int RunAsOtherUser(const std::function<int()>& body, uid_t uid = kOtherUid);
+// The same as this user.
+int RunInChild(const std::function<int()>& body);
 
 }  // namespace testing_support
