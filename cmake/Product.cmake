@@ -47,15 +47,21 @@ if(NOT DL_PRODUCT_PACKAGE MATCHES "^[a-z0-9][a-z0-9.+-]+$")
   message(FATAL_ERROR "DL_PRODUCT_PACKAGE '${DL_PRODUCT_PACKAGE}' is not a Debian package name")
 endif()
 
-# Writes `source` to `output` with the product's fields filled in; an output that would not
-# change is left alone, so nothing that depends on it is rebuilt.
-function(dl_product_text source output)
+# The text of `source` with the product's fields filled in, in `out`.
+function(dl_fill_product_fields source out)
   file(READ ${source} text)
   string(REPLACE "@SOFTWARE_NAME@" "${DL_SOFTWARE_NAME}" text "${text}")
+  string(REPLACE "@SOFTWARE_NAME_UPPER@" "${DL_SOFTWARE_NAME_UPPER}" text "${text}")
   string(REPLACE "@PACKAGE@" "${DL_PRODUCT_PACKAGE}" text "${text}")
   string(REPLACE "@PACKAGE_UPPER@" "${DL_PRODUCT_PACKAGE_UPPER}" text "${text}")
   string(REPLACE "@SUMMARY@" "${DL_PRODUCT_SUMMARY}" text "${text}")
   string(REPLACE "@KEYWORDS@" "${DL_PRODUCT_KEYWORDS}" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+# An output that would not change is left alone, so nothing that depends on it is rebuilt.
+function(dl_write_if_changed output text)
   set(old "")
   if(EXISTS ${output})
     file(READ ${output} old)
@@ -63,9 +69,15 @@ function(dl_product_text source output)
   if(NOT old STREQUAL text)
     file(WRITE ${output} "${text}")
   endif()
-  set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+endfunction()
+
+# Writes `source` to `output` with the product's fields filled in.
+function(dl_product_text source output)
+  dl_fill_product_fields(${source} text)
+  dl_write_if_changed(${output} "${text}")
 endfunction()
 string(TOUPPER "${DL_PRODUCT_PACKAGE}" DL_PRODUCT_PACKAGE_UPPER)
+string(TOUPPER "${DL_SOFTWARE_NAME}" DL_SOFTWARE_NAME_UPPER)
 
 # The unit of product facts linked into the installer (platform/product_identity.h): a product
 # change recompiles this one file, not the libraries.
@@ -78,10 +90,13 @@ function(dl_define_product_identity)
   target_link_libraries(product_identity PUBLIC src_include_root)
 endfunction()
 
-# The facts the scripts need (scripts/release, scripts/demo), one key=value a line.
+# The facts the scripts and the tests read (scripts/lib/product.sh, testing_support::ProductFact),
+# one key=value a line.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/product.env CONTENT
-"package=${DL_PRODUCT_PACKAGE}
+"dir=${DL_PRODUCT_DIR}
+package=${DL_PRODUCT_PACKAGE}
 caption=${DL_PRODUCT_CAPTION}
+software_name=${DL_SOFTWARE_NAME}
 version=${DL_PRODUCT_VERSION}
 downloader_id=${DL_DOWNLOADER_ID}
 ")

@@ -110,7 +110,10 @@ requests() { curl -sf http://127.0.0.1:27801/__sim/requests; }
 start_stand_in() {
   local bin=$1 ca=$2 log=$3
   mkdir -p "$(dirname "$ca")"
-  "$bin/vendor-sim" --ca-out "$ca" >"$log" 2>&1 &
+  # A stand-in that learns its products from their folders is told the shipped one.
+  local product=()
+  "$bin/vendor-sim" --help | grep -q -- --product && product=(--product "$root/products/velmora")
+  "$bin/vendor-sim" "${product[@]}" --ca-out "$ca" >"$log" 2>&1 &
   sim=$!
   for _ in $(seq 100); do
     port_answers 27811 && return 0

@@ -42,8 +42,9 @@ base_tarball() {
   echo "$tarball"
 }
 
+# check_in_clean_root <deb> <work folder> [<package installed first, to stay beside it>]
 check_in_clean_root() {
-  local deb=$1 work=$2
+  local deb=$1 work=$2 beside=${3:-}
   mkdir -p "$work/apt-archives"
   work=$(cd "$work" && pwd)
   local tarball
@@ -53,19 +54,24 @@ check_in_clean_root() {
   mkdir -p "$rootdir"
   tar -C "$rootdir" -xf "$tarball"
   cp "$deb" "$rootdir/tmp/"
+  local besideInRoot=""
+  if [ -n "$beside" ]; then
+    cp "$beside" "$rootdir/tmp/"
+    besideInRoot=/tmp/$(basename "$beside")
+  fi
   unshare --mount --propagation private --fork \
     bash -c 'set -euo pipefail; source scripts/lib/clean-root.sh
              step() { echo "release: $*"; }
              fail() { echo "release: FAILED: $*" >&2; exit 1; }
              install_and_start "$@"' \
-    clean-root "$rootdir" "/tmp/$(basename "$deb")" "$work" ||
+    clean-root "$rootdir" "/tmp/$(basename "$deb")" "$work" "$besideInRoot" ||
     fail "the clean-root check failed (the root is kept in $rootdir)"
   rm -rf "$rootdir"
 }
 
 # In the private mount namespace: the root's mounts, the install, the start.
 install_and_start() {
-  local r=$1 deb=$2 work=$3
+  local r=$1 deb=$2 work=$3 beside=$4
   mount -t proc proc "$r/proc"
   mount --rbind /dev "$r/dev"
   mount -t sysfs sysfs "$r/sys"
@@ -73,10 +79,17 @@ install_and_start() {
   mount --bind "$work/apt-archives" "$r/var/cache/apt/archives"
   cp /etc/resolv.conf "$r/etc/resolv.conf"
 
+  in_root "$r" apt-get update -qq >/dev/null
+  local besidePkg=""
+  if [ -n "$beside" ]; then
+    besidePkg=$(dpkg-deb -f "$r$beside" Package)
+    in_root "$r" apt-get install -y -qq --no-install-recommends "$beside" >"$work/apt-beside.log" \
+      2>&1 || fail "apt could not install $besidePkg first (see $work/apt-beside.log)"
+    step "$besidePkg installed first"
+  fi
   local before before_kib
   before=$(in_root "$r" dpkg-query -W | wc -l)
   before_kib=$(installed_kib "$r")
-  in_root "$r" apt-get update -qq >/dev/null
   in_root "$r" apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     fail "apt could not install the package (see $work/apt.log)"
   local after after_kib
@@ -85,6 +98,13 @@ install_and_start() {
   local pkg=${product_package:?}
   in_root "$r" dpkg-query -W -f='${Status}' "$pkg" | grep -q "install ok installed" ||
     fail "$pkg is not installed in the root"
+  if [ -n "$besidePkg" ]; then
+    # Beside it, the first package is still installed, with every file as it shipped it.
+    in_root "$r" dpkg-query -W -f='${Status}' "$besidePkg" | grep -q "install ok installed" ||
+      fail "$besidePkg is no longer installed beside $pkg"
+    in_root "$r" dpkg --verify "$besidePkg" || fail "$pkg changed files of $besidePkg"
+    step "$besidePkg stays installed and unchanged beside $pkg"
+  fi
   step "installed size: $(in_root "$r" dpkg-query -W -f='${Installed-Size}' "$pkg") KiB" \
     "(the root grew by $(((after_kib - before_kib) / 1024)) MiB with its dependencies)"
   step "packages: the base root had $before, apt added $((after - before))" \

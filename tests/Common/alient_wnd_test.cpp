@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Common/install_ui_mainwnd.h"
+#include "Common/skin_language.h"
 #include "platform/resources.h"
 #include "support/deadline.h"
 #include "support/log_capture.h"
@@ -28,9 +29,6 @@ namespace {
 
 constexpr int kDuration = 3;
 constexpr const wchar_t* kName = L"Velmora Screen Recorder";
-constexpr const wchar_t* kHint =
-    L"After the program is installed, please click the Velmora Screen Recorder shortcut on the "
-    L"desktop to launch the program.";
 
 // The real skin without the files whose names end in `missing`.
 class SkinWithout : public ui::SkinStore {
@@ -109,6 +107,14 @@ class Overlay : public WindowFixture {
     };
   }
 
+  // The shortcut hint as the skin words it: its text names the product the build is for.
+  std::wstring Hint() {
+    lang::LanguageFile file;
+    EXPECT_TRUE(lang::LoadLanguageFile(
+        toolkit_->Skin(ui::ResourceType::kZipResource, platform::kSkinResourceId), 0, &file));
+    return file.Text(L"message_page", L"ClickShortcutToLaunchText");
+  }
+
   bool OpenOverlay(int adminFlag, const std::wstring& command) {
     AlientServices services{env_.get(), &events_, RecordedEnd(Services().endProcess)};
     return CAlientWnd::Open(
@@ -165,7 +171,7 @@ TEST_P(OverlayFailedStart, ShowsTheShortcutHintThenEnds) {
   uint32_t before = clock_->TickCount();
   ASSERT_TRUE(OpenOverlay(c.adminFlag, Quoted(Path("apps/nothing/VelmoraScreenRecorder.exe"))));
   EXPECT_EQ(starts().size(), c.spawns);
-  EXPECT_EQ(host().SystemMessages(), std::vector<std::wstring>{kHint});
+  EXPECT_EQ(host().SystemMessages(), std::vector<std::wstring>{Hint()});
   EXPECT_EQ(endedProcess_, 1);
   EXPECT_EQ(endTick_, before) << "no wait after a failed start";
   EXPECT_EQ(events_.events(), (std::vector<Event>{{"Other", "StartWindowError", c.label, false},
@@ -354,7 +360,7 @@ TEST_P(StartButtonOutside, StartsNothing) {
   ASSERT_TRUE(ui::WindowDriver(*window).Click(L"start_app"));
 
   for (const Start& start : starts()) EXPECT_EQ(start.command, L"\"\"");
-  EXPECT_EQ(host().SystemMessages(), std::vector<std::wstring>{kHint});
+  EXPECT_EQ(host().SystemMessages(), std::vector<std::wstring>{Hint()});
   EXPECT_TRUE(
       log.Has(" Product not started, its Process_name is not a file name in the install "
               "folder: \"" +

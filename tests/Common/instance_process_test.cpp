@@ -54,9 +54,25 @@ namespace {
 
 using testing_support::OnPath;
 
-constexpr const char* kTitle = "^Velmora Screen Recorder$";
 constexpr const char* kBoxTitle = "^MSGUIDemo$";
-constexpr const char* kApp = "velmora-downloader";
+
+// The built product's facts: these tests run the installer the build made, whichever product.
+std::string Fact(const std::string& key) { return testing_support::ProductFact(key); }
+// The window title as a pattern of xdotool (an extended regular expression).
+std::string TitlePattern() {
+  std::string pattern = "^";
+  for (char c : Fact("caption")) {
+    if (std::string("\\^$.|?*+()[]{}").find(c) != std::string::npos) pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "$";
+}
+std::string InstanceName(const char* prefix) { return prefix + Fact("downloader_id"); }
+// Where the stand-in serves the product's installer as the download host.
+std::string ExtraInstallerPath() {
+  std::string url = testing_support::ProductAnswer("Extra_download_url");
+  return url.rfind("{https}", 0) == 0 ? url.substr(7) : std::string();
+}
 
 // The installer started with a private home, state, runtime and temp folder and `extraEnv`;
 // standard output goes to a file. With `user` it runs as that uid (gid the same number,
@@ -67,7 +83,7 @@ class Installer {
   Installer(const std::string& root, const std::string& argument,
             const std::vector<std::string>& extraEnv = {}, std::optional<uid_t> user = {})
       : out_(root + "/stdout.txt") {
-    std::string exe = testing_support::BinaryDir() + "/bin/velmora-downloader";
+    std::string exe = testing_support::BinaryDir() + "/bin/" + Fact("package");
     std::vector<std::string> args = {exe};
     if (!argument.empty()) args.push_back(argument);
     std::vector<std::string> env = {"HOME=" + root + "/home",
@@ -198,7 +214,7 @@ class HeldFlock {
 };
 
 // Ids of the visible windows with the installer's title (or `title`).
-std::vector<std::string> VisibleWindows(const std::string& title = kTitle) {
+std::vector<std::string> VisibleWindows(const std::string& title = TitlePattern()) {
   std::vector<std::string> ids;
   FILE* pipe = popen(
       (std::string("xdotool search --onlyvisible --name '") + title + "' 2>/dev/null").c_str(),
@@ -220,12 +236,12 @@ bool WaitFor(const std::function<bool()>& condition, int seconds = 60) {
 
 // Binds the abstract `name`, listening when `listens` (the socket is left open for the
 // process's life). Plain system calls only, for a forked child.
-bool BindAbstract(const char* name, bool listens) {
+bool BindAbstract(const std::string& name, bool listens) {
   int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  size_t size = strlen(name);
-  memcpy(addr.sun_path + 1, name, size);
+  size_t size = name.size();
+  memcpy(addr.sun_path + 1, name.data(), size);
   socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + size);
   return fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0 &&
          (!listens || listen(fd, 8) == 0);
@@ -251,7 +267,8 @@ class VendorSim {
     std::string exe = testing_support::BinaryDir() + "/bin/vendor-sim";
     std::string ca = testing_support::BinaryDir() + "/demo/vendor-ca.pem";
     std::filesystem::create_directories(testing_support::BinaryDir() + "/demo");
-    std::vector<std::string> args = {exe, "--ca-out", ca};
+    std::vector<std::string> args = {exe, "--product", testing_support::ProductFact("dir"),
+                                     "--ca-out", ca};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -389,13 +406,15 @@ TEST_F(InstallerProcess, NamesArePerProduct) {
   ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; }));
   // Another product's installer holds its own names beside ours.
   using platform::InstanceLock;
-  auto otherWindow = platform::InstanceName::Claim("QX_UI_Frame_160", [](const std::string&) {});
+  const std::string otherId = std::to_string(std::stoi(Fact("downloader_id")) + 1);
+  auto otherWindow =
+      platform::InstanceName::Claim("QX_UI_Frame_" + otherId, [](const std::string&) {});
   std::unique_ptr<InstanceLock> otherMutex;
   std::unique_ptr<InstanceLock> ourMutex;
   EXPECT_NE(otherWindow, nullptr);
-  EXPECT_EQ(InstanceLock::Acquire(RuntimeFolder(), "ZKM_Downloader_160", &otherMutex),
+  EXPECT_EQ(InstanceLock::Acquire(RuntimeFolder(), "ZKM_Downloader_" + otherId, &otherMutex),
             InstanceLock::Result::kAcquired);
-  EXPECT_EQ(InstanceLock::Acquire(RuntimeFolder(), "ZKM_Downloader_159", &ourMutex),
+  EXPECT_EQ(InstanceLock::Acquire(RuntimeFolder(), InstanceName("ZKM_Downloader_"), &ourMutex),
             InstanceLock::Result::kHeld)
       << "our product's name is taken by the running installer";
 }
@@ -405,16 +424,18 @@ TEST_F(InstallerProcess, NamesArePerProduct) {
 TEST_F(InstallerProcess, NamesTakenByAnotherUserSilenceNobody) {
   if (!testing_support::CanSwitchUser()) GTEST_SKIP() << "only root can become another user";
   using testing_support::HeldInChild;
-  HeldInChild squatter(HeldInChild::As::kOtherUser, [] {
-    return BindAbstract("QX_UI_Frame_159", true) && BindAbstract("ZKM_Downloader_159", false);
-  });
+  const std::string window = InstanceName("QX_UI_Frame_");
+  const std::string mutex = InstanceName("ZKM_Downloader_");
+  HeldInChild squatter(HeldInChild::As::kOtherUser,
+                       [&] { return BindAbstract(window, true) && BindAbstract(mutex, false); });
   ASSERT_TRUE(squatter.held()) << "the other user took both names";
 
   Installer first(root_.path(), "");
   ASSERT_TRUE(WaitFor([] { return VisibleWindows().size() == 1; })) << "our window shows";
   EXPECT_EQ(first.WaitExit(1), -1) << "and the installer keeps running";
   ASSERT_TRUE(WaitFor([&] {
-    return InstallerLog().find(" Instance name QX_UI_Frame_159 is held by another user (uid " +
+    return InstallerLog().find(" Instance name " + InstanceName("QX_UI_Frame_") +
+                               " is held by another user (uid " +
                                std::to_string(testing_support::kOtherUid) +
                                "), going on without it\n") != std::string::npos;
   })) << InstallerLog();
@@ -431,7 +452,8 @@ TEST_F(InstallerProcess, NamesTakenByAnotherUserSilenceNobody) {
       secondLog += testing_support::ReadFileBytes(file);
     }
   }
-  EXPECT_NE(secondLog.find(" Already exist instance, id is: 159\n"), std::string::npos)
+  EXPECT_NE(secondLog.find(" Already exist instance, id is: " + Fact("downloader_id") + "\n"),
+            std::string::npos)
       << secondLog;
 }
 
@@ -581,13 +603,13 @@ TEST_F(InstallerProcess, InstallsWithTheKeyboardAlone) {
       [&] { return InstallerLog().find(" Install Totally Take ") != std::string::npos; }, 60))
       << "the run ended";
   EXPECT_NE(InstallerLog().find("/DIR=\"" + dest + "/"), std::string::npos) << "the typed folder";
-  EXPECT_TRUE(std::filesystem::exists(dest + "/Velmora Screen Recorder"));
+  EXPECT_TRUE(std::filesystem::exists(dest + "/" + Fact("software_name")));
 
   // The log line comes from the worker before the window has switched pages; a user
   // presses Return on the page they see, so the test waits until it is shown.
   ASSERT_TRUE(WaitFor(
       [] {
-        return testing_support::FindAccessible(testing_support::ReadAccessibles(kApp),
+        return testing_support::FindAccessible(testing_support::ReadAccessibles(Fact("package")),
                                                "push button", "Start") != nullptr;
       },
       60))
@@ -643,14 +665,14 @@ TEST_F(InstallerProcess, ScreenReaderReadsEveryPage) {
   StartStandIn(&sim);
   if (!sim) return;
   const auto size = std::filesystem::file_size(DL_DEMO_INSTALLER);
-  ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
-                                         "http://127.0.0.1:27801/__sim/fault?path=/downloads/extra/"
-                                         "screenrecorder_velmora.exe&kind=rate&bytes=" +
-                                             std::to_string(size / 8 + 1)}),
+  ASSERT_EQ(testing_support::RunProgram(
+                {"curl", "-sf", "-o", "/dev/null", "-d", "",
+                 "http://127.0.0.1:27801/__sim/fault?path=" + ExtraInstallerPath() +
+                     "&kind=rate&bytes=" + std::to_string(size / 8 + 1)}),
             0);
 
   Installer installer(root_.path(), "", {"DBUS_SESSION_BUS_ADDRESS=" + bus->address()});
-  const std::string app = kApp;
+  const std::string app = Fact("package");
   std::vector<AccessibleNode> tree;
   auto readUntil = [&](const std::function<bool()>& seen) {
     return WaitFor(
@@ -711,7 +733,7 @@ TEST_F(InstallerProcess, ScreenReaderReadsEveryPage) {
   EXPECT_EQ(find("push button", "Install"), nullptr) << "the ready page is gone";
 
   const std::string finished =
-      "Velmora Screen Recorder has been installed successfully on your computer!";
+      Fact("software_name") + " has been installed successfully on your computer!";
   ASSERT_TRUE(readUntil([&] { return find("label", finished); })) << dump();
   std::cout << "The finish page:\n" << dump();
   EXPECT_EQ(find("progress bar", "install_progress"), nullptr) << "the running page is gone";
@@ -761,8 +783,8 @@ TEST_P(EndDuringADownload, EndsTheProcessWithItsStatusAndTheNextStartResumes) {
   StartStandIn(&sim);
   if (!sim) return;
   ASSERT_EQ(testing_support::RunProgram({"curl", "-sf", "-o", "/dev/null", "-d", "",
-                                         "http://127.0.0.1:27801/__sim/fault?path=/downloads/extra/"
-                                         "screenrecorder_velmora.exe&kind=rate&bytes=32768"}),
+                                         "http://127.0.0.1:27801/__sim/fault?path=" +
+                                             ExtraInstallerPath() + "&kind=rate&bytes=32768"}),
             0);
 
   Installer installer(root_.path(), "");

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "installer_service.h"
+#include "support/fixture_product.h"
 #include "telemetry_services.h"
 #include "test_server.h"
 #include "ui/window_driver.h"
@@ -37,7 +38,7 @@ std::string JsonText(const std::string& text) {
   return quoted + "\"";
 }
 
-// The shipped product's entry as the stand-in builds it in.
+// The fixture product's entry as its vendor-sim.json gives it.
 std::map<std::string, std::string> ProductEntry() {
   return {
       {"Downloader_id", "159"},
@@ -134,26 +135,29 @@ void WorkerFixture::SetProductField(const std::string& name, const std::string& 
 void WorkerFixture::SetPortalPage(const std::string& html) { portal_ = html; }
 
 void WorkerFixture::StartSim() {
-  std::string data = "{\"downloaders\":{";
+  std::string json = "{\"downloaders\":{";
   for (const auto& [id, object] : downloaders_) {
-    if (data.back() != '{') data += ",";
-    data += JsonText(id) + ":" + object;
+    if (json.back() != '{') json += ",";
+    json += JsonText(id) + ":" + object;
   }
-  data += "}";
-  if (!portal_.empty()) data += ",\"portal\":" + JsonText(portal_);
-  WriteBytes(root_.path() + "/sim/" + vendor_sim::kUpdateDataFile, data + "}");
+  json += "}";
+  if (!portal_.empty()) json += ",\"portal\":" + JsonText(portal_);
+  WriteBytes(root_.path() + "/sim/" + vendor_sim::kUpdateDataFile, json + "}");
 
   vendor_sim::Options options;
+  options.productDirs = {testing_support::FixtureProductDir()};
   options.dataDir = root_.path() + "/sim";
   options.installerPath = installerFile_;
   sim_ = std::make_unique<vendor_sim::Server>(options, recorder_);
   vendor_sim::Installer installer;
+  vendor_sim::UpdateData data;
   std::string error;
   ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
+  ASSERT_TRUE(vendor_sim::LoadUpdateData(options, installer, &data, &error)) << error;
   installerMd5_ = installer.md5;
   vendor_sim::RegisterTelemetryServices(*sim_, recorder_, options);
-  vendor_sim::RegisterUpdateService(*sim_, recorder_, options, installer);
-  vendor_sim::RegisterInstallerService(*sim_, installer);
+  vendor_sim::RegisterUpdateService(*sim_, data);
+  vendor_sim::RegisterInstallerService(*sim_, installer, data.installerPaths);
   // Answers the size at once, and a range only after kStallMs without a byte.
   sim_->Get(kStallPath, [this](const httplib::Request& request, httplib::Response& response) {
     if (request.method != "HEAD") {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "support/fixture_product.h"
 #include "update_service.h"
 
 namespace config_test {
@@ -32,12 +33,15 @@ std::wstring ConfigEnv::Path(const std::string& relative) const {
   return platform::FromNativePath(root_.path() + "/" + relative);
 }
 
-UpdateSim::UpdateSim(const std::string& dataDir) {
+UpdateSim::UpdateSim(const std::string& dataDir, const std::string& productDir) {
   vendor_sim::Options options;
+  options.productDirs = {productDir};
   options.dataDir = dataDir;
   server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
-  vendor_sim::RegisterUpdateService(*server_, recorder_, options);
+  vendor_sim::UpdateData data;
   std::string error;
+  EXPECT_TRUE(vendor_sim::LoadUpdateData(options, {}, &data, &error)) << error;
+  vendor_sim::RegisterUpdateService(*server_, data);
   EXPECT_TRUE(server_->Start(&error)) << error;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/env.h"
 #include "recorder.h"
 #include "server.h"
+#include "support/fixture_product.h"
 #include "support/log_capture.h"
 #include "support/manual_clock.h"
 #include "support/test_env.h"
@@ -68,7 +69,9 @@ class ConfigEnv {
 // The vendor stand-in with the update service, started on free ports.
 class UpdateSim {
  public:
-  explicit UpdateSim(const std::string& dataDir = std::string());
+  // Answers for the tests' own product (support/fixture_product.h), or for `productDir`.
+  explicit UpdateSim(const std::string& dataDir = std::string(),
+                     const std::string& productDir = testing_support::FixtureProductDir());
   ~UpdateSim();
   vendor_sim::Recorder& recorder() { return recorder_; }
   vendor_sim::Server& server() { return *server_; }

@@ -5,11 +5,13 @@
 #include <cstdint>
 #include <limits>
 
-#include "config_fixture.h"
 #include "config/CConfigure.h"
 #include "config/configure_file_labels.h"
 #include "config/number_text.h"
+#include "config_fixture.h"
 #include "platform/code_page.h"
+#include "support/fixture_product.h"
+#include "support/test_env.h"
 
 namespace config_test {
 namespace {
@@ -99,23 +101,34 @@ TEST_F(RecordTest, StartsNotLoadedWithTheFileIds) {
   EXPECT_FALSE(config.downloadInfoXml.has_value());
 }
 
-TEST_F(RecordTest, LoadFromShippedFileKeepsOnlyTheNonCdnUrl) {
+// Of the product this build is for (BuiltProduct: scripts/test runs them for each product).
+class BuiltProduct : public RecordTest {};
+
+TEST_F(BuiltProduct, RecordLoadsFromItsFileKeepingOnlyTheNonCdnUrl) {
   std::unique_ptr<ConfigureFileLabels> labels = ShippedLabels();
   ASSERT_NE(labels, nullptr);
   EXPECT_EQ(config_.loadFromLayout(*labels), 1);
   EXPECT_EQ(config_.loadState, 2);
   EXPECT_EQ(config_.loadSource, LayoutFile);
   EXPECT_EQ(config_.Downloader_type, 1);
-  EXPECT_EQ(config_.Downloader_id, 159);
-  EXPECT_EQ(config_.Site_id, 10);
-  EXPECT_EQ(config_.Language_id, 1033);
-  EXPECT_EQ(config_.Software_name, L"Velmora Screen Recorder");
-  EXPECT_EQ(config_.Software_version, L"1.0.0.0");
-  EXPECT_EQ(config_.Process_name, L"VelmoraScreenRecorder.exe");
+  EXPECT_EQ(std::to_string(config_.Downloader_id), testing_support::ProductFact("downloader_id"));
+  EXPECT_EQ(platform::ToUtf8(config_.Software_name), testing_support::ProductFact("software_name"));
+  // The other fields as the file gives them.
+  const std::pair<const wchar_t*, std::wstring> fromFile[] = {
+      {L"Site_id", std::to_wstring(config_.Site_id)},
+      {L"Language_id", std::to_wstring(config_.Language_id)},
+      {L"Software_version", config_.Software_version},
+      {L"Process_name", config_.Process_name}};
+  for (const auto& [key, value] : fromFile) {
+    std::wstring text;
+    ASSERT_TRUE(labels->labelText(key, &text));
+    EXPECT_EQ(value, text) << platform::ToUtf8(key);
+  }
   EXPECT_EQ(config_.Filesize, 0);
   // The shipped Download_url is on the CDN, Extra_download_url on the download host.
   EXPECT_TRUE(isCdnUrl(config_.Download_url)) << platform::ToUtf8(config_.Download_url);
-  EXPECT_TRUE(config_.Extra_download_url.ends_with(L"/downloads/extra/screenrecorder_velmora.exe"));
+  EXPECT_FALSE(isCdnUrl(config_.Extra_download_url))
+      << platform::ToUtf8(config_.Extra_download_url);
   EXPECT_EQ(config_.remoteUrls, std::vector<std::wstring>{config_.Extra_download_url});
 }
 
@@ -402,7 +415,8 @@ class AnswerNamesTest : public ::testing::Test {
   }
 
   LogCapture log_;
-  std::unique_ptr<ConfigureFileLabels> labels_ = ShippedLabels();
+  std::unique_ptr<ConfigureFileLabels> labels_ =
+      ConfigureFileLabels::FromXml(testing_support::FixtureConfigureXml());
   ConfigureServices services_;
   std::unique_ptr<CConfigure> config_;
 };

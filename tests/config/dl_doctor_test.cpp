@@ -7,6 +7,7 @@
 #include <string>
 
 #include "config_fixture.h"
+#include "support/test_env.h"
 
 namespace config_test {
 namespace {
@@ -29,18 +30,20 @@ DoctorRun RunDoctor(const std::string& arguments) {
   return run;
 }
 
-TEST(DlDoctor, PrintsWhatTheInstallerWouldDoForTheShippedProduct) {
-  UpdateSim sim;
+// Of the product this build is for (BuiltProduct: scripts/test runs them for each product).
+TEST(BuiltProduct, DoctorPrintsWhatTheInstallerWouldDo) {
+  UpdateSim sim({}, testing_support::ProductFact("dir"));
   UpdateHosts hosts = sim.HttpsHosts();
   DoctorRun run =
       RunDoctor("--update-host " + hosts.primary + " --regional-host " + hosts.regional + " --ca " +
                 sim.server().CaFile() + " screenrecorder_velmora_abc123.exe");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  const std::string extra =
-      sim.server().HttpsBase() + "/downloads/extra/screenrecorder_velmora.exe";
+  std::string extra = testing_support::ProductAnswer("Extra_download_url");
+  ASSERT_EQ(extra.rfind("{https}", 0), 0u) << extra;
+  extra.replace(0, 7, sim.server().HttpsBase());
   const std::vector<std::string> expectations = {
       " Configure Load From XML! ",
-      " [Downloader Id]: 159",
+      " [Downloader Id]: " + testing_support::ProductFact("downloader_id"),
       "loaded from: update service",
       "candidates:\n  " + extra + "\n",
       "chosen URL: " + extra + "\n",

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include "flow/source_choice.h"
-#include "config_fixture.h"
 #include "config/configure_file_labels.h"
+#include "config_fixture.h"
+#include "flow/source_choice.h"
+#include "support/fixture_product.h"
+#include "support/test_env.h"
 #include "update_service.h"
 
 namespace config_test {
@@ -27,7 +29,7 @@ class FileLabels : public LabelSource {
 class SourceSelectionTest : public ConfigTest {
  protected:
   SourceSelectionTest() : config_(MakeConfig()) {
-    shipped_ = ConfigureFileLabels::FromXml(ShippedConfigureXml());
+    shipped_ = ConfigureFileLabels::FromXml(testing_support::FixtureConfigureXml());
     EXPECT_NE(shipped_, nullptr);
     config_->loadFromLayout(*shipped_);
   }

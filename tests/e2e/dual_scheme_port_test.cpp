@@ -21,6 +21,7 @@
 #include "installer_service.h"
 #include "recorder.h"
 #include "server.h"
+#include "support/fixture_product.h"
 #include "support/test_env.h"
 #include "test_server.h"
 #include "update_service.h"
@@ -65,12 +66,15 @@ class DualSchemePortTest : public ::testing::Test {
     options.ports = {0, 0};
     options.firstByteTimeoutMs = firstByteTimeoutMs;
     options.installerPath = path;
+    options.productDirs = {testing_support::FixtureProductDir()};
     server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
     std::string error;
     vendor_sim::Installer installer;
+    vendor_sim::UpdateData data;
     ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
-    vendor_sim::RegisterInstallerService(*server_, installer);
-    vendor_sim::RegisterUpdateService(*server_, recorder_, options, installer);
+    ASSERT_TRUE(vendor_sim::LoadUpdateData(options, installer, &data, &error)) << error;
+    vendor_sim::RegisterInstallerService(*server_, installer, data.installerPaths);
+    vendor_sim::RegisterUpdateService(*server_, data);
     ASSERT_TRUE(server_->Start(&error)) << error;
     ASSERT_EQ(server_->Ports().size(), 2u);
   }
@@ -102,7 +106,8 @@ TEST_F(DualSchemePortTest, EveryPortServesTheSamePathOverBothSchemes) {
   int https = 0;
   for (int port : server_->Ports()) {
     for (const Origin& origin : origins) {
-      for (const char* path : {vendor_sim::kCdnInstallerPath, vendor_sim::kExtraInstallerPath}) {
+      for (const char* path :
+           {testing_support::kFixtureCdnPath, testing_support::kFixtureExtraPath}) {
         std::string url = Url(origin.scheme, origin.host, port, path);
         Fetched fetched = Fetch(url, Trusting());
         ASSERT_EQ(fetched.code, CURLE_OK) << url << ": " << curl_easy_strerror(fetched.code);
@@ -123,7 +128,8 @@ TEST_F(DualSchemePortTest, HttpsIsRefusedWithoutTheStandInsAuthority) {
   testing_support::TempDir other;
   testserver::TestCa stranger;
   ASSERT_TRUE(testserver::TestCa::Make(other.path(), &stranger));
-  std::string url = Url("https", "127.0.0.1", server_->HttpPort(), vendor_sim::kCdnInstallerPath);
+  std::string url =
+      Url("https", "127.0.0.1", server_->HttpPort(), testing_support::kFixtureCdnPath);
   EXPECT_NE(Fetch(url, e2e_test::Trusting(stranger.caFile)).code, CURLE_OK);
   EXPECT_TRUE(recorder_.All().empty());
 }
@@ -150,7 +156,7 @@ TEST_F(DualSchemePortTest, InstallerRangesOnBothSchemesOfOnePort) {
       FetchOptions options = Trusting();
       options.range = c.range;
       Fetched fetched =
-          Fetch(Url(scheme, "127.0.0.1", port, vendor_sim::kExtraInstallerPath), options);
+          Fetch(Url(scheme, "127.0.0.1", port, testing_support::kFixtureExtraPath), options);
       ASSERT_EQ(fetched.code, CURLE_OK) << scheme << " " << c.range;
       EXPECT_EQ(fetched.status, c.status) << scheme << " " << c.range;
       if (c.status == 206) {
@@ -190,13 +196,14 @@ TEST_F(DualSchemePortTest, SilentClientsHoldUpNoOneAndAreClosed) {
   FetchOptions options = Trusting();
   options.timeoutMs = 2500;
   for (const char* scheme : {"http", "https"}) {
-    Fetched fetched = Fetch(Url(scheme, "127.0.0.1", port, vendor_sim::kCdnInstallerPath), options);
+    Fetched fetched =
+        Fetch(Url(scheme, "127.0.0.1", port, testing_support::kFixtureCdnPath), options);
     EXPECT_EQ(fetched.code, CURLE_OK) << scheme << ": " << curl_easy_strerror(fetched.code);
     EXPECT_EQ(fetched.status, 200) << scheme;
   }
   EXPECT_FALSE(silent[0]->ClosedWithin(0)) << "closed before its time-out";
   for (auto& client : silent) EXPECT_TRUE(client->ClosedWithin(20000));
-  EXPECT_EQ(recorder_.To(vendor_sim::kCdnInstallerPath).size(), 2u);
+  EXPECT_EQ(recorder_.To(testing_support::kFixtureCdnPath).size(), 2u);
 }
 
 TEST_F(DualSchemePortTest, StopClosesConnectionsStillWaitingAndReleasesThePorts) {

@@ -2,6 +2,7 @@
 
 #include "platform/env.h"
 #include "platform/zip_archive.h"
+#include "support/test_env.h"
 #include "support/zip_fixture.h"
 
 namespace {
@@ -20,11 +21,16 @@ TEST(ZipArchiveTest, FindsEntriesWhateverTheCaseAndSeparator) {
     const char* name;
     const char* content;  // nullptr: not found
   } cases[] = {
-      {"configure/configure.xml", "cfg"},  {"configure\\configure.xml", "cfg"},
-      {"CONFIGURE\\Configure.XML", "cfg"}, {"skin\\anima\\1.png", "png"},
-      {"skin//anima\\\\1.png", "png"},     {"/skin/anima/1.png", "png"},
-      {"./language/en.xml", "en"},         {"skin/anima/2.png", nullptr},
-      {"configure", nullptr},              {"", nullptr},
+      {"configure/configure.xml", "cfg"},
+      {"configure\\configure.xml", "cfg"},
+      {"CONFIGURE\\Configure.XML", "cfg"},
+      {"skin\\anima\\1.png", "png"},
+      {"skin//anima\\\\1.png", "png"},
+      {"/skin/anima/1.png", "png"},
+      {"./language/en.xml", "en"},
+      {"skin/anima/2.png", nullptr},
+      {"configure", nullptr},
+      {"", nullptr},
   };
   for (const Case& c : cases) {
     std::string content;
@@ -52,7 +58,8 @@ TEST(ResourcesTest, FindsByTypeAndId) {
 }
 
 // The product build's archive: the configuration is there, as the start-up needs it.
-TEST(EmbeddedSkinTest, CarriesTheProductConfiguration) {
+// Of the product this build is for (BuiltProduct: scripts/test runs them for each product).
+TEST(BuiltProduct, SkinArchiveCarriesItsConfiguration) {
   platform::Resources resources(platform::Resources::LinkedTable());
   auto bytes = resources.Find(platform::kSkinResourceType, platform::kSkinResourceId);
   ASSERT_FALSE(bytes.empty());
@@ -61,7 +68,10 @@ TEST(EmbeddedSkinTest, CarriesTheProductConfiguration) {
   std::string configure;
   ASSERT_TRUE(archive->ReadEntry("configure\\configure.xml", &configure));
   EXPECT_EQ(configure.substr(0, 3), "\xEF\xBB\xBF");
-  EXPECT_NE(configure.find("<Label name=\"Downloader_id\" text=\"159\" />\r\n"), std::string::npos);
+  const std::string id = testing_support::ProductFact("downloader_id");
+  ASSERT_FALSE(id.empty());
+  EXPECT_NE(configure.find("<Label name=\"Downloader_id\" text=\"" + id + "\" />\r\n"),
+            std::string::npos);
   EXPECT_EQ(configure.find("\n"), configure.find("\r\n") + 1) << "lines end in CRLF";
   EXPECT_EQ(configure.find("@DL_"), std::string::npos) << "every setting was filled in";
 }

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "skin/skin_files.h"
+#include "support/test_env.h"
 
 namespace skin_test {
 namespace {
@@ -266,7 +267,7 @@ TEST(OverlayLayoutTest, IsATransparentRingWithLogoAndName) {
   EXPECT_EQ(Attr(layout.window(), "caption"), "0,0,0,320");
   EXPECT_EQ(Attr(layout.window(), "bktrans"), "true");
   EXPECT_EQ(Attr(layout.Find("foreImage"), "bkimage"), "skin/gif/bg00.png");
-  EXPECT_EQ(Attr(layout.Find("version"), "text"), "Velmora Screen Recorder");
+  EXPECT_EQ(Attr(layout.Find("version"), "text"), testing_support::ProductFact("software_name"));
   EXPECT_EQ(Attr(layout.Find("version"), "textcolor"), "#FF333333");
   EXPECT_EQ(layout.fonts().at(0).family, "Microsoft YaHei");
   EXPECT_EQ(layout.fonts().at(0).size, 18);

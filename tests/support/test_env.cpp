@@ -1,5 +1,6 @@
 #include "support/test_env.h"
 
+#include <json/json.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <sstream>
 
 #include "platform/paths.h"
+#include "support/fixture_product.h"
 
 namespace testing_support {
 
@@ -75,6 +77,7 @@ platform::EnvParts TempRootParts(const TempDir& root) {
   parts.files = std::make_unique<platform::FileSystem>(folders);
   parts.registry = std::make_unique<platform::RegistryStore>(under("registry"));
   parts.services = std::make_unique<FakeServiceControl>();
+  parts.resources = FixtureProductResources();
   return parts;
 }
 
@@ -106,5 +109,21 @@ std::string ReadFileBytes(const std::string& path) {
 
 std::string SourceDir() { return DL_SOURCE_DIR; }
 std::string BinaryDir() { return DL_BINARY_DIR; }
+
+std::string ProductAnswer(const std::string& field) {
+  std::ifstream in(ProductFact("dir") + "/vendor-sim.json");
+  Json::Value data;
+  if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &data, nullptr)) return {};
+  const Json::Value& value = data["downloaders"][ProductFact("downloader_id")][field];
+  return value.isString() ? value.asString() : std::string();
+}
+
+std::string ProductFact(const std::string& key) {
+  std::ifstream facts(BinaryDir() + "/product.env");
+  for (std::string line; std::getline(facts, line);) {
+    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+  }
+  return {};
+}
 
 }  // namespace testing_support

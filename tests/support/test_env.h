@@ -94,4 +94,12 @@ std::string ReadFileBytes(const std::string& path);
 std::string SourceDir();
 std::string BinaryDir();
 
+// A fact of the product this build is for, from the build's product.env: "dir" (its folder),
+// "package", "caption", "version", "downloader_id", "software_name"; empty when missing. Read at
+// run time, so another product's build compiles the tests unchanged.
+std::string ProductFact(const std::string& key);
+// A field of the stand-in's answer for the built product, as its folder's vendor-sim.json gives
+// it ("{https}/..." and the like unexpanded); empty when missing.
+std::string ProductAnswer(const std::string& field);
+
 }  // namespace testing_support

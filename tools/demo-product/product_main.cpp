@@ -36,17 +36,19 @@ void CloseAfterRequestedDelay(GtkWidget* window) {
 
 int main(int argc, char** argv) {
   if (!gtk_init_check(&argc, &argv)) {
-    std::fprintf(stderr, "Velmora Screen Recorder: no display to show the window on\n");
+    std::fprintf(stderr, "%s: no display to show the window on\n", DL_DEMO_PRODUCT_NAME);
     return 1;
   }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window), "Velmora Screen Recorder");
+  gtk_window_set_title(GTK_WINDOW(window), DL_DEMO_PRODUCT_NAME);
   gtk_window_set_default_size(GTK_WINDOW(window), 380, 160);
   gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 12);
   gtk_container_set_border_width(GTK_CONTAINER(box), 18);
   GtkWidget* title = gtk_label_new(nullptr);
-  gtk_label_set_markup(GTK_LABEL(title), "<big><b>Velmora Screen Recorder</b></big>");
+  gchar* markup = g_markup_printf_escaped("<big><b>%s</b></big>", DL_DEMO_PRODUCT_NAME);
+  gtk_label_set_markup(GTK_LABEL(title), markup);
+  g_free(markup);
   GtkWidget* where = gtk_label_new(("Demo product, running from\n" + OwnPath()).c_str());
   gtk_label_set_justify(GTK_LABEL(where), GTK_JUSTIFY_CENTER);
   GtkWidget* close = gtk_button_new_with_label("Close");
@@ -58,7 +60,7 @@ int main(int argc, char** argv) {
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   CloseAfterRequestedDelay(window);
   gtk_widget_show_all(window);
-  std::printf("Velmora Screen Recorder: window shown\n");
+  std::printf("%s: window shown\n", DL_DEMO_PRODUCT_NAME);
   std::fflush(stdout);
   gtk_main();
   return 0;

@@ -36,7 +36,8 @@ extern const unsigned char velmora_product_end[];
 
 namespace {
 
-constexpr char kProductFileName[] = "VelmoraScreenRecorder.exe";
+// The product this demo installer is built for names its program (its Process_name).
+constexpr char kProductFileName[] = DL_DEMO_PRODUCT_FILE;
 
 // The descriptors open at start, before this program opens any of its own.
 std::string InheritedDescriptors() {

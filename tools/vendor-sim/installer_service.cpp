@@ -38,9 +38,10 @@ bool LoadInstaller(const Options& options, Installer* installer, std::string* er
   return true;
 }
 
-void RegisterInstallerService(Server& server, const Installer& installer) {
+void RegisterInstallerService(Server& server, const Installer& installer,
+                              const std::set<std::string>& paths) {
   if (!installer.bytes) return;
-  for (const char* path : {kCdnInstallerPath, kExtraInstallerPath}) {
+  for (const std::string& path : paths) {
     server.Get(path, [content = installer.bytes](const httplib::Request& request,
                                                  httplib::Response& response) {
       testserver::TestServer::ServeContent(request, response, content, Server::AnswerRate());

@@ -1,10 +1,11 @@
 // vendor-sim: the local stand-in for the vendor's outside services, on 127.0.0.1.
 //
-//   vendor-sim [--port N]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]
+//   vendor-sim [--port N]... [--product DIR]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]
 //
 // Each port speaks both HTTP and HTTPS; without --port the stand-in listens on the
 // ports of the build's `local` preset; without --installer it serves the build's
-// signed demo installer (tools/demo-product). Prints one line per port with its two base
+// signed demo installer (tools/demo-product), at the download paths of each --product folder's
+// vendor-sim.json (update_data.h). Prints one line per port with its two base
 // addresses, then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
@@ -17,6 +18,7 @@
 #include "recorder.h"
 #include "server.h"
 #include "telemetry_services.h"
+#include "update_data.h"
 #include "update_service.h"
 
 namespace {
@@ -24,11 +26,15 @@ namespace {
 bool RegisterServices(vendor_sim::Server& server, vendor_sim::Recorder& recorder,
                       const vendor_sim::Options& options, std::string* error) {
   vendor_sim::Installer installer;
-  if (!vendor_sim::LoadInstaller(options, &installer, error)) return false;
+  vendor_sim::UpdateData data;
+  if (!vendor_sim::LoadInstaller(options, &installer, error) ||
+      !vendor_sim::LoadUpdateData(options, installer, &data, error)) {
+    return false;
+  }
   vendor_sim::RegisterControl(server, recorder, options);
   vendor_sim::RegisterTelemetryServices(server, recorder, options);
-  vendor_sim::RegisterUpdateService(server, recorder, options, installer);
-  vendor_sim::RegisterInstallerService(server, installer);
+  vendor_sim::RegisterUpdateService(server, data);
+  vendor_sim::RegisterInstallerService(server, installer, data.installerPaths);
   return true;
 }
 

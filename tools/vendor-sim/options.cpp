@@ -21,13 +21,17 @@ bool ParsePort(const char* text, int* port) {
 }  // namespace
 
 const char kUsage[] =
-    "usage: vendor-sim [--port N]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]\n";
+    "usage: vendor-sim [--port N]... [--product DIR]... [--data-dir DIR] [--ca-out FILE]\n"
+    "                  [--installer FILE]\n";
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  static const option kOptions[] = {
-      {"port", required_argument, nullptr, 'p'},   {"data-dir", required_argument, nullptr, 'd'},
-      {"ca-out", required_argument, nullptr, 'c'}, {"installer", required_argument, nullptr, 'i'},
-      {"help", no_argument, nullptr, 'h'},         {}};
+  static const option kOptions[] = {{"port", required_argument, nullptr, 'p'},
+                                    {"data-dir", required_argument, nullptr, 'd'},
+                                    {"ca-out", required_argument, nullptr, 'c'},
+                                    {"installer", required_argument, nullptr, 'i'},
+                                    {"product", required_argument, nullptr, 'r'},
+                                    {"help", no_argument, nullptr, 'h'},
+                                    {}};
   std::vector<int> ports;
   options->installerPath = kDemoInstallerPath;
   optind = 0;  // a fresh scan, also when a test parses twice in one process
@@ -38,6 +42,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
       case 'p':
         if (!ParsePort(optarg, &port)) *error = "bad --port";
         ports.push_back(port);
+        break;
+      case 'r':
+        options->productDirs.push_back(optarg);
         break;
       case 'd':
         options->dataDir = optarg;

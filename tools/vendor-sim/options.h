@@ -20,6 +20,8 @@ struct Options {
   std::vector<int> ports = {0};
   // How long an accepted connection may stay silent before its first byte.
   int firstByteTimeoutMs = 5000;
+  // Product folders whose vendor-sim.json the update service answers from (update_data.h).
+  std::vector<std::string> productDirs;
   // Files the services serve (installers, base-address file, ...); may be empty.
   std::string dataDir;
   // Where the CA certificate (PEM) is written so clients can trust the HTTPS
@@ -34,7 +36,8 @@ struct Options {
 // The demo product's signed installer in the build folder (tools/demo-product).
 extern const char kDemoInstallerPath[];
 
-// Parses "[--port N]... --data-dir DIR --ca-out FILE --installer FILE". Without any
+// Parses "[--port N]... [--product DIR]... --data-dir DIR --ca-out FILE --installer FILE". Without
+// any
 // --port the stand-in listens on kLocalPresetPorts; without --installer it serves
 // kDemoInstallerPath ("--installer ''" serves none). False (with a message in *error)
 // on an unknown option or a bad value; --help sets `help` and stops there.
