@@ -101,10 +101,10 @@ TEST_F(RecordTest, StartsNotLoadedWithTheFileIds) {
   EXPECT_FALSE(config.downloadInfoXml.has_value());
 }
 
-// Of the product this build is for (BuiltProduct: scripts/test runs them for each product).
-class BuiltProduct : public RecordTest {};
+// Of the product this build is for (BuiltProduct…: scripts/test runs them for each product).
+class BuiltProductRecord : public RecordTest {};
 
-TEST_F(BuiltProduct, RecordLoadsFromItsFileKeepingOnlyTheNonCdnUrl) {
+TEST_F(BuiltProductRecord, LoadsFromItsFileKeepingOnlyTheNonCdnUrl) {
   std::unique_ptr<ConfigureFileLabels> labels = ShippedLabels();
   ASSERT_NE(labels, nullptr);
   EXPECT_EQ(config_.loadFromLayout(*labels), 1);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
@@ -141,14 +142,60 @@ TEST(VendorSimProcess, ServesTheDemoInstallerByDefault) {
   EXPECT_EQ(sim.Stop(), 0);
 }
 
+// Every product folder of the tree in one stand-in: each product's downloader is answered as its
+// vendor-sim.json gives it, and its installer is served at the download paths it names.
+TEST(VendorSimProcess, AnswersEveryProductOfTheTreeFromItsFolder) {
+  testing_support::TempDir dir;
+  const std::string ca = dir.path() + "/ca.pem";
+  const std::string installer = testserver::TestServer::RandomBytes(32 * 1024, 9);
+  std::ofstream(dir.path() + "/setup.exe", std::ios::binary) << installer;
+  std::vector<std::string> arguments = {"--port", "0",           "--ca-out",
+                                        ca,       "--installer", dir.path() + "/setup.exe"};
+  std::vector<Json::Value> products;
+  for (const auto& folder :
+       std::filesystem::directory_iterator(testing_support::SourceDir() + "/products")) {
+    std::ifstream in(folder.path() / "vendor-sim.json");
+    Json::Value data;
+    if (!in || !Json::parseFromStream(Json::CharReaderBuilder(), in, &data, nullptr)) continue;
+    arguments.insert(arguments.end(), {"--product", folder.path().string()});
+    products.push_back(data["downloaders"]);
+  }
+  ASSERT_GE(products.size(), 2u) << "the tree holds two products";
+  SimProcess sim(arguments);
+  int port = 0;
+  std::string line = sim.Line();
+  ASSERT_EQ(std::sscanf(line.c_str(), "vendor-sim: http://127.0.0.1:%d", &port), 1) << line;
+  const std::string base = "https://127.0.0.1:" + std::to_string(port);
+  for (const Json::Value& downloaders : products) {
+    for (const std::string& id : downloaders.getMemberNames()) {
+      const Json::Value& entry = downloaders[id];
+      Fetched answer = Fetch(base + "/queryDownloader?SoftWareID=" + id, Trusting(ca));
+      ASSERT_EQ(answer.code, CURLE_OK);
+      EXPECT_EQ(Field(answer.body, "Software_name"), entry["Software_name"].asString()) << id;
+      EXPECT_EQ(Field(answer.body, "Md5"), Md5Hex(installer)) << id;
+      std::string extra = entry["Extra_download_url"].asString();
+      ASSERT_EQ(extra.rfind("{https}/", 0), 0u) << extra;
+      Fetched served = Fetch(base + extra.substr(7), Trusting(ca));
+      ASSERT_EQ(served.code, CURLE_OK) << extra;
+      EXPECT_TRUE(served.body == installer) << extra << ": " << served.body.size() << " bytes";
+    }
+  }
+  EXPECT_EQ(sim.Stop(), 0);
+}
+
 TEST(VendorSimProcess, RefusesToStartWithoutItsInstallerOrWithABadOption) {
   testing_support::TempDir dir;
   struct Case {
     std::vector<std::string> arguments;
     int exitCode;
   };
+  std::filesystem::create_directories(dir.path() + "/no-answers");
+  std::filesystem::create_directories(dir.path() + "/broken");
+  std::ofstream(dir.path() + "/broken/vendor-sim.json") << "{\"downloaders\": [1]}";
   const Case cases[] = {
       {{"--port", "0", "--installer", dir.path() + "/missing.exe"}, 1},
+      {{"--port", "0", "--product", dir.path() + "/no-answers"}, 1},
+      {{"--port", "0", "--product", dir.path() + "/broken"}, 1},
       {{"--port", "65536"}, 2},
       {{"--http-port", "0"}, 2},
   };

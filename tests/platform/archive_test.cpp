@@ -58,7 +58,7 @@ TEST(ResourcesTest, FindsByTypeAndId) {
 }
 
 // The product build's archive: the configuration is there, as the start-up needs it.
-// Of the product this build is for (BuiltProduct: scripts/test runs them for each product).
+// Of the product this build is for (BuiltProduct…: scripts/test runs them for each product).
 TEST(BuiltProduct, SkinArchiveCarriesItsConfiguration) {
   platform::Resources resources(platform::Resources::LinkedTable());
   auto bytes = resources.Find(platform::kSkinResourceType, platform::kSkinResourceId);
