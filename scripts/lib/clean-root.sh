@@ -59,7 +59,9 @@ check_in_clean_root() {
     cp "$beside" "$rootdir/tmp/"
     besideInRoot=/tmp/$(basename "$beside")
   fi
-  unshare --mount --propagation private --fork \
+  # The shell in the namespace sources this file anew: it gets the product's facts.
+  product_caption=$product_caption product_package=$product_package \
+    unshare --mount --propagation private --fork \
     bash -c 'set -euo pipefail; source scripts/lib/clean-root.sh
              step() { echo "release: $*"; }
              fail() { echo "release: FAILED: $*" >&2; exit 1; }

@@ -101,7 +101,7 @@ TEST_F(RecordTest, StartsNotLoadedWithTheFileIds) {
   EXPECT_FALSE(config.downloadInfoXml.has_value());
 }
 
-// Of the product this build is for (BuiltProduct…: scripts/test runs them for each product).
+// Of the product this build is for (a BuiltProduct test: scripts/test runs these for each product).
 class BuiltProductRecord : public RecordTest {};
 
 TEST_F(BuiltProductRecord, LoadsFromItsFileKeepingOnlyTheNonCdnUrl) {

@@ -30,7 +30,7 @@ DoctorRun RunDoctor(const std::string& arguments) {
   return run;
 }
 
-// Of the product this build is for (BuiltProduct…: scripts/test runs them for each product).
+// Of the product this build is for (a BuiltProduct test: scripts/test runs these for each product).
 TEST(BuiltProduct, DoctorPrintsWhatTheInstallerWouldDo) {
   UpdateSim sim({}, testing_support::ProductFact("dir"));
   UpdateHosts hosts = sim.HttpsHosts();

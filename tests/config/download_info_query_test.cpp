@@ -7,8 +7,8 @@
 
 #include <thread>
 
-#include "config/configure_file_labels.h"
 #include "config_fixture.h"
+#include "config/configure_file_labels.h"
 
 namespace config_test {
 namespace {

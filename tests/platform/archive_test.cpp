@@ -21,16 +21,11 @@ TEST(ZipArchiveTest, FindsEntriesWhateverTheCaseAndSeparator) {
     const char* name;
     const char* content;  // nullptr: not found
   } cases[] = {
-      {"configure/configure.xml", "cfg"},
-      {"configure\\configure.xml", "cfg"},
-      {"CONFIGURE\\Configure.XML", "cfg"},
-      {"skin\\anima\\1.png", "png"},
-      {"skin//anima\\\\1.png", "png"},
-      {"/skin/anima/1.png", "png"},
-      {"./language/en.xml", "en"},
-      {"skin/anima/2.png", nullptr},
-      {"configure", nullptr},
-      {"", nullptr},
+      {"configure/configure.xml", "cfg"},  {"configure\\configure.xml", "cfg"},
+      {"CONFIGURE\\Configure.XML", "cfg"}, {"skin\\anima\\1.png", "png"},
+      {"skin//anima\\\\1.png", "png"},     {"/skin/anima/1.png", "png"},
+      {"./language/en.xml", "en"},         {"skin/anima/2.png", nullptr},
+      {"configure", nullptr},              {"", nullptr},
   };
   for (const Case& c : cases) {
     std::string content;
@@ -58,7 +53,7 @@ TEST(ResourcesTest, FindsByTypeAndId) {
 }
 
 // The product build's archive: the configuration is there, as the start-up needs it.
-// Of the product this build is for (BuiltProduct…: scripts/test runs them for each product).
+// Of the product this build is for (a BuiltProduct test: scripts/test runs these for each product).
 TEST(BuiltProduct, SkinArchiveCarriesItsConfiguration) {
   platform::Resources resources(platform::Resources::LinkedTable());
   auto bytes = resources.Find(platform::kSkinResourceType, platform::kSkinResourceId);

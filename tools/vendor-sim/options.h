@@ -33,14 +33,13 @@ struct Options {
   bool help = false;
 };
 
-// The demo product's signed installer in the build folder (tools/demo-product).
+// The signed demo installer of the product this build is for (tools/demo-product).
 extern const char kDemoInstallerPath[];
 
-// Parses "[--port N]... [--product DIR]... --data-dir DIR --ca-out FILE --installer FILE". Without
-// any
-// --port the stand-in listens on kLocalPresetPorts; without --installer it serves
-// kDemoInstallerPath ("--installer ''" serves none). False (with a message in *error)
-// on an unknown option or a bad value; --help sets `help` and stops there.
+// Parses "[--port N]... [--product DIR]... --data-dir DIR --ca-out FILE --installer FILE".
+// Without any --port the stand-in listens on kLocalPresetPorts; without --installer it serves
+// kDemoInstallerPath ("--installer ''" serves none). False (with a message in *error) on an
+// unknown option or a bad value; --help sets `help` and stops there.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 
 extern const char kUsage[];
