@@ -119,6 +119,8 @@ function(dl_define_skin_archive)
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${DL_SKIN_STAGE}
     ${commands}
     COMMAND ${CMAKE_COMMAND} -E rm -f ${DL_SKIN_ZIP}
+    # A mistake in the product's data stops the build here rather than showing at run time.
+    COMMAND product-check ${DL_SKIN_STAGE}
     # The same files give the same archive whoever builds them, when and under which umask:
     # fixed modes and times (in UTC, as zip stores local times), no owner fields (zip -X).
     # The stage is removed and made anew above, so it cannot be the working directory.
@@ -128,8 +130,8 @@ function(dl_define_skin_archive)
     COMMAND ${CMAKE_COMMAND} -E chdir ${DL_SKIN_STAGE}
             ${CMAKE_COMMAND} -E env TZ=UTC ${DL_ZIP} -q -X -D ${DL_SKIN_ZIP} ${members}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-    DEPENDS ${depends} ${extraTargets}
-    COMMENT "Packing the skin archive"
+    DEPENDS ${depends} ${extraTargets} product-check
+    COMMENT "Checking and packing the skin archive"
     VERBATIM)
   add_custom_target(skin_archive DEPENDS ${DL_SKIN_ZIP})
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <set>
 
+#include "product-check/looked_up_controls.h"
 #include "skin/skin_files.h"
 #include "support/test_env.h"
 
@@ -17,81 +18,35 @@ std::string Attr(const tinyxml2::XMLElement* e, const char* name) {
   return value ? value : "";
 }
 
-struct Control {
-  const char* name;
-  const char* tag;
-};
+// The controls the program looks up in `layout`, from the product check's table.
+const std::vector<product_check::LookedUpControl>& LookedUpIn(const char* layout) {
+  static const std::vector<product_check::LookedUpControl> kNone;
+  const auto* controls = product_check::ControlsLookedUpIn(layout);
+  if (!controls) ADD_FAILURE() << "the table lists no controls of " << layout;
+  return controls ? *controls : kNone;
+}
 
-void ExpectControls(const Layout& layout, const std::vector<Control>& controls) {
+void ExpectControls(const Layout& layout,
+                    const std::vector<product_check::LookedUpControl>& controls) {
   ASSERT_TRUE(layout.loaded()) << testing::PrintToString(layout.errors());
-  for (const Control& c : controls) {
+  ASSERT_FALSE(controls.empty());
+  for (const product_check::LookedUpControl& c : controls) {
     EXPECT_EQ(layout.named().count(c.name), 1u) << c.name << " must exist exactly once";
     const tinyxml2::XMLElement* e = layout.Find(c.name);
-    EXPECT_STREQ(e ? e->Name() : "", c.tag) << c.name;
+    EXPECT_STREQ(e ? e->Name() : "", c.element) << c.name;
   }
 }
 
 TEST(MainWindowLayoutTest, HoldsEveryControlTheWindowLooksUp) {
-  ExpectControls(Layout("InstallMainWnd.xml"), {{"closebtn", "Button"},
-                                                {"minbtn", "Button"},
-                                                {"main_tablayout", "TabLayout"},
-                                                {"install_file_path_edit", "Edit"},
-                                                {"install_progress", "Progress"},
-                                                {"install_label", "Label"},
-                                                {"space_need", "Label"},
-                                                {"space_free", "Label"},
-                                                {"install_setting", "Button"},
-                                                {"license_link", "Text"},
-                                                {"license_checkbox", "CheckBox"},
-                                                {"agree_improvement_checkbox", "CheckBox"},
-                                                {"agree_improvement", "Label"},
-                                                {"set_layout", "TabLayout"},
-                                                {"page_layout", "TabLayout"},
-                                                {"install_btn", "Button"},
-                                                {"license_text", "Text"},
-                                                {"license_text_layout", "HorizontalLayout"},
-                                                {"language_combox", "Combo"},
-                                                {"select_language_text", "Label"},
-                                                {"install_path_text", "Label"},
-                                                {"browser_btn", "Button"},
-                                                {"image_play", "VerticalLayout"},
-                                                {"backgroudlayout", "VerticalLayout"},
-                                                {"text_fail_retry", "Text"},
-                                                {"text_fail_advice", "Text"},
-                                                {"img_warning", "HorizontalLayout"},
-                                                {"start_app", "Button"},
-                                                {"finish_label", "Label"},
-                                                {"text_startshortcut", "Text"},
-                                                {"text_product_name", "Label"},
-                                                {"install_minbtn", "Button"},
-                                                {"anima_text_1", "Label"},
-                                                {"anima_text_5", "Label"},
-                                                {"image_play_option1", "Option"},
-                                                {"image_play_option2", "Option"},
-                                                {"image_play_option3", "Option"},
-                                                {"Product_config", "VerticalLayout"},
-                                                {"Downloader_id", "Label"}});
+  ExpectControls(Layout("InstallMainWnd.xml"), LookedUpIn("InstallMainWnd.xml"));
 }
 
 TEST(MainWindowLayoutTest, PlacesThePagesWhereTheWindowSwitchesThem) {
-  struct Page {
-    const char* file;
-    std::vector<const char*> controls;
-  } pages[] = {
-      {"InstallSetting.xml",
-       {"backgroudlayout", "minbtn", "closebtn", "text_product_name", "text_fail_retry",
-        "page_layout", "set_layout", "license_text_layout", "language_combox", "browser_btn",
-        "space_need", "space_free", "agree_improvement_checkbox", "anima_text_1"}},
-      {"InstallCustom.xml", {"install_btn", "license_checkbox", "license_link", "install_setting"}},
-      {"InstallFinished.xml",
-       {"finish_label", "text_startshortcut", "start_app", "img_warning", "text_fail_advice"}},
-      {"InstallRunning.xml",
-       {"image_play", "image_play_option1", "install_progress", "install_label", "install_minbtn"}},
-  };
-  for (const Page& page : pages) {
-    Layout layout(page.file);
+  ASSERT_FALSE(product_check::PagePlacements().empty());
+  for (const product_check::PagePlacement& page : product_check::PagePlacements()) {
+    Layout layout(page.layout);
     for (const char* name : page.controls)
-      EXPECT_TRUE(layout.Find(name)) << page.file << ": " << name;
+      EXPECT_TRUE(layout.Find(name)) << page.layout << ": " << name;
   }
   // The main pages in their order; the third holds the data controls.
   tinyxml2::XMLDocument doc;
@@ -214,13 +169,7 @@ class MessageBoxLayoutTest : public testing::TestWithParam<const char*> {};
 
 TEST_P(MessageBoxLayoutTest, HasTheControlsAndSizes) {
   Layout layout(GetParam());
-  ExpectControls(layout, {{"closebtn", "Button"},
-                          {"minbtn", "Button"},
-                          {"btn_yes", "Button"},
-                          {"btn_no", "Button"},
-                          {"msg_describe", "Text"},
-                          {"msg_question", "Label"},
-                          {"iconimage", "Control"}});
+  ExpectControls(layout, LookedUpIn(GetParam()));
   EXPECT_EQ(Attr(layout.window(), "size"), "500,190");
   EXPECT_EQ(Attr(layout.window(), "caption"), "0,0,0,60");
   struct Size {
@@ -262,7 +211,7 @@ TEST(MessageBoxLayoutTest, DownloadBoxCarriesItsOwnIconAndTexts) {
 
 TEST(OverlayLayoutTest, IsATransparentRingWithLogoAndName) {
   Layout layout("transWnd.xml");
-  ExpectControls(layout, {{"foreImage", "VerticalLayout"}, {"version", "Label"}});
+  ExpectControls(layout, LookedUpIn("transWnd.xml"));
   EXPECT_EQ(Attr(layout.window(), "size"), "320,320");
   EXPECT_EQ(Attr(layout.window(), "caption"), "0,0,0,320");
   EXPECT_EQ(Attr(layout.window(), "bktrans"), "true");
