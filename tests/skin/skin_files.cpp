@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <tuple>
 
 namespace skin_test {
 
@@ -108,9 +107,7 @@ std::string BuildDir() {
   return build ? build : DL_SKIN_BUILD_DIR;
 }
 
-std::string ResourcePath(const std::string& relative) {
-  return BuildDir() + "/skin/" + relative;
-}
+std::string ResourcePath(const std::string& relative) { return BuildDir() + "/skin/" + relative; }
 
 std::string SkinFilePath(const std::string& relative) { return ResourcePath(relative); }
 
@@ -158,34 +155,6 @@ std::string TextOf(const LanguageFile& file, const std::string& page, const std:
   return k == p->second.end() || k->second.empty() ? "" : k->second.front();
 }
 
-bool MarkupTag::operator<(const MarkupTag& o) const {
-  return std::tie(closing, letter, argument) < std::tie(o.closing, o.letter, o.argument);
-}
-
-bool MarkupTag::operator==(const MarkupTag& o) const {
-  return closing == o.closing && letter == o.letter && argument == o.argument;
-}
-
-std::vector<MarkupTag> MarkupTags(const std::string& text) {
-  std::vector<MarkupTag> tags;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '{') continue;
-    size_t end = text.find('}', i);
-    if (end == std::string::npos) break;
-    const std::string body = text.substr(i + 1, end - i - 1);
-    const bool closing = !body.empty() && body[0] == '/';
-    const std::string tag = closing ? body.substr(1) : body;
-    // A tag is a lower-case letter followed by a blank or the closing brace.
-    if (tag.empty() || !std::islower(static_cast<unsigned char>(tag[0])) ||
-        (tag.size() > 1 && tag[1] != ' ') || (closing && tag.size() != 1)) {
-      continue;
-    }
-    tags.push_back({closing, tag[0], tag.size() > 2 ? tag.substr(2) : ""});
-    i = end;
-  }
-  return tags;
-}
-
 MarkupBalance CheckBalance(const std::vector<MarkupTag>& tags) {
   MarkupBalance balance;
   std::vector<char> open;
@@ -203,39 +172,6 @@ MarkupBalance CheckBalance(const std::vector<MarkupTag>& tags) {
   }
   balance.unclosed = static_cast<int>(open.size());
   return balance;
-}
-
-std::vector<std::string> FormatSpecifiers(const std::string& text) {
-  static const std::string kFlags = "-+ #0", kConversions = "diouxXeEfFgGaAcspnS";
-  std::vector<std::string> found;
-  bool stray = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') continue;
-    size_t j = i + 1;
-    if (j < text.size() && text[j] == '%') {
-      found.push_back("%%");
-      i = j;
-      continue;
-    }
-    while (j < text.size() && kFlags.find(text[j]) != std::string::npos) ++j;
-    while (j < text.size() && (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*'))
-      ++j;
-    if (j < text.size() && text[j] == '.') {
-      ++j;
-      while (j < text.size() &&
-             (std::isdigit(static_cast<unsigned char>(text[j])) || text[j] == '*'))
-        ++j;
-    }
-    while (j < text.size() && std::string("hlLzjt").find(text[j]) != std::string::npos) ++j;
-    if (j < text.size() && kConversions.find(text[j]) != std::string::npos) {
-      found.push_back(text.substr(i, j - i + 1));
-      i = j;
-    } else {
-      stray = true;  // a '%' that starts no conversion is a fault of its own
-    }
-  }
-  if (stray) found.push_back("<stray %>");
-  return found;
 }
 
 Layout::Layout(const std::string& file) { Load(file, 0); }

@@ -1,5 +1,5 @@
-// Read access to the skin as the archive holds it (the build's staged skin folder) for the skin tests:
-// the language table, the language files, the layouts with their includes resolved, and the
+// Read access to the skin as the archive holds it (the build's staged skin folder) for the skin
+// tests: the language table, the language files, the layouts with their includes resolved, and the
 // inline markup and format specifiers of texts. Everything here is plain data; not thread-safe.
 #pragma once
 
@@ -11,7 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "product-check/skin_markup.h"
+
 namespace skin_test {
+
+// The text dialect's helpers are the product check's (tools/product-check/skin_markup.h).
+using product_check::FontSpec;
+using product_check::FormatSpecifiers;
+using product_check::MarkupTag;
+using product_check::MarkupTags;
 
 struct Language {
   int index;
@@ -53,17 +61,6 @@ LanguageFile LoadLanguageFile(const std::string& file);
 // The single text of `key` in `page`, or empty when it is missing.
 std::string TextOf(const LanguageFile& file, const std::string& page, const std::string& key);
 
-// One inline markup tag: {f 1} is {false, 'f', "1"}, {/c} is {true, 'c', ""}.
-struct MarkupTag {
-  bool closing;
-  char letter;
-  std::string argument;
-  bool operator<(const MarkupTag& o) const;
-  bool operator==(const MarkupTag& o) const;
-};
-
-std::vector<MarkupTag> MarkupTags(const std::string& text);
-
 struct MarkupBalance {
   bool wellNested = true;  // no closer that would close a tag other than the innermost one
   int strayClosers = 0;    // closers with no open tag of their letter (the toolkit ignores them)
@@ -71,16 +68,6 @@ struct MarkupBalance {
 };
 
 MarkupBalance CheckBalance(const std::vector<MarkupTag>& tags);
-
-// printf conversions of a text in order, "%%" included.
-std::vector<std::string> FormatSpecifiers(const std::string& text);
-
-struct FontSpec {
-  std::string family;
-  int size = 12;  // em height in pixels
-  bool bold = false;
-  bool underline = false;
-};
 
 // A layout file with its includes resolved: the window's fonts and every named element.
 class Layout {

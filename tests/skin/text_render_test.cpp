@@ -2,119 +2,21 @@
 // names without unknown glyphs, and fits the control that shows it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <sstream>
-
+#include "product-check/text_fit.h"
+#include "product-check/text_measure.h"
 #include "skin/skin_files.h"
-#include "skin/text_measure.h"
 
 namespace skin_test {
 namespace {
 
-struct Box {
-  int width = 0;
-  int height = 0;
-};
-
-int Number(const std::string& list, int index) {
-  std::stringstream in(list);
-  std::string part;
-  for (int i = 0; std::getline(in, part, ','); ++i) {
-    if (i == index) return std::atoi(part.c_str());
-  }
-  return 0;
-}
-
-Box BoxOf(const tinyxml2::XMLElement* e) {
-  Box box;
-  if (!e) return box;
-  if (e->Attribute("float", "true") && e->Attribute("pos")) {
-    const std::string pos = e->Attribute("pos");
-    box.width = Number(pos, 2) - Number(pos, 0);
-    box.height = Number(pos, 3) - Number(pos, 1);
-  }
-  box.width = e->IntAttribute("width", box.width);
-  box.height = e->IntAttribute("height", box.height);
-  if (const char* padding = e->Attribute("textpadding")) {
-    box.width -= Number(padding, 0) + Number(padding, 2);
-  }
-  return box;
-}
-
-enum class Mode { kSingleLine, kWrapped };
-
-struct Fit {
-  const char* page;
-  const char* key;
-  const char* layout;
-  const char* control;
-  Mode mode;
-  int margin;  // pixels a button keeps free on each side of its text
-  int width;   // for controls that stretch: the size the layout gives them
-  int height;
-  const char* wrap;  // printf pattern the window wraps the text in, or "%s"
-};
-
-// clang-format off
-const Fit kFits[] = {
-    {"install_page", "select_language_text", "InstallMainWnd.xml", "select_language_text", Mode::kSingleLine, 0, 0, 30, "%s"},
-    {"install_page", "install_btn", "InstallMainWnd.xml", "install_btn", Mode::kSingleLine, 16, 0, 0, "%s"},
-    {"install_page", "install_setting", "InstallMainWnd.xml", "install_setting", Mode::kSingleLine, 0, 0, 0, "%s"},
-    {"install_page", "license_link", "InstallMainWnd.xml", "license_link", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"install_page", "browser_btn", "InstallMainWnd.xml", "browser_btn", Mode::kSingleLine, 8, 0, 0, "%s"},
-    // 650 wide, minus the insets of 24 and the hide button of 104; the row is 54 high.
-    {"install_page", "install_label", "InstallMainWnd.xml", "install_label", Mode::kSingleLine, 0, 498, 54, "%s"},
-    {"install_page", "install_path_text", "InstallMainWnd.xml", "install_path_text", Mode::kSingleLine, 0, 590, 0, "%s"},
-    {"install_page", "install_minbtn", "InstallMainWnd.xml", "install_minbtn", Mode::kSingleLine, 8, 0, 0, "%s"},
-    {"install_page", "finish_label", "InstallMainWnd.xml", "finish_label", Mode::kSingleLine, 0, 0, 0, "%s"},
-    {"install_page", "start_app", "InstallMainWnd.xml", "start_app", Mode::kSingleLine, 16, 0, 0, "%s"},
-    {"install_page", "retry_btn", "InstallMainWnd.xml", "start_app", Mode::kSingleLine, 16, 0, 0, "%s"},
-    // 590 wide, minus the check box of 16 and its gap of 8; the row is 22 high.
-    {"install_page", "agree_improvement", "InstallMainWnd.xml", "agree_improvement", Mode::kSingleLine, 0, 566, 22, "%s"},
-    {"install_page", "text_fail_retry", "InstallMainWnd.xml", "text_fail_retry", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"install_page", "text_fail_advice", "InstallMainWnd.xml", "text_fail_advice", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "ClickShortcutToLaunchText", "InstallMainWnd.xml", "text_startshortcut", Mode::kWrapped, 0, 0, 0, "{f 18}%s{/f}"},
-    {"message_page", "ClickShortcutToLaunchText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "ReplaceDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "CancelDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "AppExistDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "PathErrorDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "InstallRunTimeOutDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "MD5FailDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "UrlFailDexText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "InternetFailDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "InternetTimeoutDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "NoEnoughSpaceDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "DownloadFolderErrorDesText", "MessageBox.xml", "msg_describe", Mode::kWrapped, 0, 0, 0, "%s"},
-    {"message_page", "YesText", "MessageBox.xml", "btn_yes", Mode::kSingleLine, 8, 0, 0, "%s"},
-    {"message_page", "NoText", "MessageBox.xml", "btn_no", Mode::kSingleLine, 8, 0, 0, "%s"},
-    {"message_page", "ReplaceText", "MessageBox.xml", "btn_yes", Mode::kSingleLine, 8, 0, 0, "%s"},
-    {"message_page", "CancelText", "MessageBox.xml", "btn_no", Mode::kSingleLine, 8, 0, 0, "%s"},
-    {"message_page", "ConfirmText", "MessageBox.xml", "btn_yes", Mode::kSingleLine, 8, 0, 0, "%s"},
-    {"message_page", "OkButtonText", "MessageBox.xml", "btn_yes", Mode::kSingleLine, 8, 0, 0, "%s"},
-};
-// clang-format on
-
-// Fills the format texts the way the window does, with the widest values they show.
-std::string Shown(const std::string& key, const std::string& text) {
-  char buffer[1024];
-  if (key == "install_label") {
-    std::snprintf(buffer, sizeof buffer, text.c_str(), 100.0);
-  } else if (key == "space_free") {
-    std::snprintf(buffer, sizeof buffer, text.c_str(), 1234.5);
-  } else {
-    return text;
-  }
-  return buffer;
-}
-
-bool FormatsAsEnglish(const std::string& text, const std::string& english) {
-  auto a = FormatSpecifiers(text);
-  auto b = FormatSpecifiers(english);
-  std::sort(a.begin(), a.end());
-  std::sort(b.begin(), b.end());
-  return a == b;
-}
+using product_check::Box;
+using product_check::BoxOf;
+using product_check::FormatsAsEnglish;
+using product_check::Shown;
+using product_check::TextExtent;
+using product_check::TextFit;
+using product_check::TextMeasure;
+using product_check::ToPangoMarkup;
 
 class TextRenderTest : public testing::TestWithParam<Language> {
  protected:
@@ -152,25 +54,19 @@ TEST_P(TextRenderTest, EveryTextHasAGlyphForEveryCharacter) {
 }
 
 TEST_P(TextRenderTest, TextsFitTheirControls) {
-  for (const Fit& fit : kFits) {
+  ASSERT_FALSE(product_check::TextFits().empty());
+  for (const TextFit& fit : product_check::TextFits()) {
     const std::string text = TextOf(file_, fit.page, fit.key);
     if (!FormatsAsEnglish(text, TextOf(english_, fit.page, fit.key))) continue;
-    char wrapped[2048];
-    std::snprintf(wrapped, sizeof wrapped, fit.wrap, Shown(fit.key, text).c_str());
     const Layout& layout = LayoutNamed(fit.layout);
     const tinyxml2::XMLElement* control = layout.Find(fit.control);
     ASSERT_TRUE(control) << fit.control;
-    Box box = BoxOf(control);
-    if (fit.width) box.width = fit.width;
-    if (fit.height) box.height = fit.height;
-    box.width -= 2 * fit.margin;
-    const int font = control->IntAttribute("font", 0);
-    const bool wrap = fit.mode == Mode::kWrapped;
-    const TextExtent extent =
-        measure_.Measure(wrapped, true, layout.fonts(), font, wrap ? box.width : 0);
+    const product_check::FitResult result =
+        product_check::MeasureFit(measure_, fit, text, layout.fonts(), control);
     const std::string where = std::string(fit.key) + " in " + fit.control + ": " + text;
-    EXPECT_LE(extent.width, box.width) << where;
-    EXPECT_LE(extent.height, box.height) << where << " (" << extent.lines << " lines)";
+    EXPECT_LE(result.extent.width, result.box.width) << where;
+    EXPECT_LE(result.extent.height, result.box.height)
+        << where << " (" << result.extent.lines << " lines)";
   }
 }
 

@@ -22,10 +22,11 @@ struct CheckRun {
   std::string err;
 };
 
-CheckRun RunProductCheck(const std::string& skin, const std::string& errFile) {
+CheckRun RunProductCheck(const std::string& options, const std::string& skin,
+                         const std::string& errFile) {
   CheckRun run;
-  const std::string command = "'" + testing_support::BinaryDir() + "/bin/product-check' '" + skin +
-                              "' >/dev/null 2>'" + errFile + "'";
+  const std::string command = "'" + testing_support::BinaryDir() + "/bin/product-check' " +
+                              options + " '" + skin + "' >/dev/null 2>'" + errFile + "'";
   const int status = std::system(command.c_str());
   run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   run.err = testing_support::ReadFileBytes(errFile);
@@ -68,6 +69,7 @@ struct Mistake {
   const char* reported;  // the file the finding names
   const char* marker;    // its line in `reported` (after the edit) is the finding's line
   std::string what;
+  const char* options = "";
 };
 
 void PrintTo(const Mistake& mistake, std::ostream* out) { *out << mistake.name; }
@@ -129,19 +131,26 @@ std::vector<Mistake> Mistakes() {
       {"IncludedFileMissing", "InstallMainWnd.xml", "source=\"InstallRunning.xml\"",
        "source=\"InstallRuning.xml\"", "InstallMainWnd.xml", "InstallRuning.xml",
        "includes \"InstallRuning.xml\", which is not in the skin"},
+      {"ButtonTextTooWide", "language/language_german.xml",
+       "<Label name=\"install_btn\" text=\"[^\"]*\"",
+       "<Label name=\"install_btn\" text=\"Jetzt sofort und ohne jede weitere Rückfrage "
+       "installieren\"",
+       "language/language_german.xml", "name=\"install_btn\"", "install_btn needs ", "--texts"},
   };
 }
 
 TEST(ProductCheckTest, TheBuildsStagedSkinPasses) {
   StagedSkinCopy copy;
-  const CheckRun run = RunProductCheck(copy.skin(), copy.errFile());
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_EQ(run.err, "");
+  for (const char* options : {"", "--texts"}) {
+    const CheckRun run = RunProductCheck(options, copy.skin(), copy.errFile());
+    EXPECT_EQ(run.exitCode, 0) << options;
+    EXPECT_EQ(run.err, "") << options;
+  }
 }
 
 TEST(ProductCheckTest, AFolderThatIsNotThereFails) {
   testing_support::TempDir dir;
-  const CheckRun run = RunProductCheck(dir.path() + "/none", dir.path() + "/stderr");
+  const CheckRun run = RunProductCheck("", dir.path() + "/none", dir.path() + "/stderr");
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(run.err, dir.path() + "/none:0: cannot read this skin folder\n");
 }
@@ -168,7 +177,7 @@ TEST_P(ProductCheckMistakeTest, IsReportedAtItsFileAndLine) {
   const int line = LineOf(reported, mistake.marker);
   ASSERT_GT(line, 0) << mistake.marker;
 
-  const CheckRun run = RunProductCheck(copy.skin(), copy.errFile());
+  const CheckRun run = RunProductCheck(mistake.options, copy.skin(), copy.errFile());
   EXPECT_EQ(run.exitCode, 1);
   const std::string expected =
       copy.skin() + "/" + mistake.reported + ":" + std::to_string(line) + ": " + mistake.what;

@@ -6,10 +6,11 @@
 #include "product-check/language_check.h"
 #include "product-check/layout_set.h"
 #include "product-check/skin_folder.h"
+#include "product-check/text_fit_check.h"
 
 namespace product_check {
 
-Findings CheckProduct(const std::string& skinFolder) {
+Findings CheckProduct(const std::string& skinFolder, const CheckOptions& options) {
   Findings findings;
   const SkinFolder skin(skinFolder);
   if (!skin.exists()) {
@@ -21,6 +22,7 @@ Findings CheckProduct(const std::string& skinFolder) {
   CheckLookedUpControls(skin, layouts, &findings);
   CheckLayoutImages(skin, layouts, &findings);
   CheckLanguageFiles(skin, &findings);
+  if (options.texts) CheckTextFits(skin, layouts, &findings);
   return findings;
 }
 

@@ -1,14 +1,15 @@
 // Lays texts out with pango the way the window toolkit draws them (the skin's inline markup,
-// the window's font table, single line or wrapped), so the skin tests can check glyph coverage
-// and whether a text fits its control. Not thread-safe; one instance per test.
+// the window's font table, single line or wrapped): the one measure of the product check's
+// text fits and the skin tests' glyph coverage and fits. Not thread-safe; one instance per
+// thread.
 #pragma once
 
 #include <map>
 #include <string>
 
-#include "skin/skin_files.h"
+#include "product-check/skin_markup.h"
 
-namespace skin_test {
+namespace product_check {
 
 struct TextExtent {
   int width = 0;   // logical pixels
@@ -42,4 +43,4 @@ class TextMeasure {
 // The skin's markup as pango markup; stray closers are dropped as the toolkit drops them.
 std::string ToPangoMarkup(const std::string& text, const std::map<int, FontSpec>& fonts);
 
-}  // namespace skin_test
+}  // namespace product_check

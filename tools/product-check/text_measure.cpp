@@ -1,4 +1,4 @@
-#include "skin/text_measure.h"
+#include "product-check/text_measure.h"
 
 #include <pango/pangocairo.h>
 
@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace skin_test {
+namespace product_check {
 
 namespace {
 
@@ -162,4 +162,4 @@ TextExtent TextMeasure::MeasurePlain(const std::string& text, const FontSpec& fo
   return Extent(layout.get());
 }
 
-}  // namespace skin_test
+}  // namespace product_check
