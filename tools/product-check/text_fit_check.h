@@ -2,7 +2,7 @@
 // control at the layout's font, measured with pango as the toolkit lays it out. What fits
 // depends on the fonts fontconfig gives for the skin's font names, so this check runs only when
 // asked (product-check --texts). A text whose format conversions differ from the default
-// language's is left to the language check's reader, since it cannot be filled safely.
+// language's cannot be filled safely and is skipped; the skin tests report it.
 // Pure check; not thread-safe (one pango context).
 #pragma once
 
