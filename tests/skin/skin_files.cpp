@@ -197,12 +197,7 @@ void Layout::Load(const std::string& file, int depth) {
   for (auto* child = root->FirstChildElement(); child; child = child->NextSiblingElement()) {
     const std::string tag = child->Name();
     if (tag == "Font" && depth == 0) {
-      FontSpec font;
-      font.family = Attr(child, "name");
-      font.size = child->IntAttribute("size", 12);
-      font.bold = Attr(child, "bold") == "true";
-      font.underline = Attr(child, "underline") == "true";
-      fonts_[child->IntAttribute("id", -1)] = font;
+      fonts_[child->IntAttribute("id", -1)] = product_check::FontSpecOf(child);
     } else if (tag == "Default") {
       defaults_.push_back(Attr(child, "value"));
     } else if (tag != "Font") {

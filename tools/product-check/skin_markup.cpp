@@ -1,5 +1,7 @@
 #include "product-check/skin_markup.h"
 
+#include <tinyxml2.h>
+
 #include <cctype>
 #include <tuple>
 
@@ -64,6 +66,16 @@ std::vector<std::string> FormatSpecifiers(const std::string& text) {
   }
   if (stray) found.push_back("<stray %>");
   return found;
+}
+
+FontSpec FontSpecOf(const tinyxml2::XMLElement* font) {
+  FontSpec spec;
+  const char* family = font->Attribute("name");
+  spec.family = family ? family : "";
+  spec.size = font->IntAttribute("size", 12);
+  spec.bold = font->Attribute("bold", "true") != nullptr;
+  spec.underline = font->Attribute("underline", "true") != nullptr;
+  return spec;
 }
 
 }  // namespace product_check

@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace tinyxml2 {
+class XMLElement;
+}
+
 namespace product_check {
 
 struct FontSpec {
@@ -14,6 +18,9 @@ struct FontSpec {
   bool bold = false;
   bool underline = false;
 };
+
+// The font a layout's <Font> element describes (name, size, bold, underline).
+FontSpec FontSpecOf(const tinyxml2::XMLElement* font);
 
 // One inline markup tag: {f 1} is {false, 'f', "1"}, {/c} is {true, 'c', ""}.
 struct MarkupTag {

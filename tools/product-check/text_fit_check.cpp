@@ -49,12 +49,7 @@ std::map<int, FontSpec> FontsOf(const tinyxml2::XMLElement* window) {
   std::map<int, FontSpec> fonts;
   for (auto* font = window->FirstChildElement(); font; font = font->NextSiblingElement()) {
     if (!SameName(font->Name(), "Font")) continue;
-    FontSpec spec;
-    spec.family = Attr(font, "name");
-    spec.size = font->IntAttribute("size", 12);
-    spec.bold = Attr(font, "bold") == "true";
-    spec.underline = Attr(font, "underline") == "true";
-    fonts[font->IntAttribute("id", -1)] = spec;
+    fonts[font->IntAttribute("id", -1)] = FontSpecOf(font);
   }
   return fonts;
 }
