@@ -320,7 +320,11 @@ class InstallerProcess : public testing::Test {
   std::vector<std::string> LogFiles() {
     std::vector<std::string> files;
     for (auto& e : std::filesystem::recursive_directory_iterator(root_.path() + "/tmp")) {
-      if (e.path().extension() == ".log") files.push_back(e.path().string());
+      // A companion installer's setup log (<installer>.install.log) is not the installer's.
+      const std::string name = e.path().filename().string();
+      if (e.path().extension() == ".log" && !name.ends_with(".install.log")) {
+        files.push_back(e.path().string());
+      }
     }
     return files;
   }

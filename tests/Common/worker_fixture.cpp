@@ -149,15 +149,16 @@ void WorkerFixture::StartSim() {
   options.dataDir = root_.path() + "/sim";
   options.installerPath = installerFile_;
   sim_ = std::make_unique<vendor_sim::Server>(options, recorder_);
-  vendor_sim::Installer installer;
+  vendor_sim::Downloads downloads;
   vendor_sim::UpdateData data;
   std::string error;
-  ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
-  ASSERT_TRUE(vendor_sim::LoadUpdateData(options, installer, &data, &error)) << error;
-  installerMd5_ = installer.md5;
+  ASSERT_TRUE(vendor_sim::LoadInstaller(options.installerPath, &downloads.product, &error))
+      << error;
+  ASSERT_TRUE(vendor_sim::LoadUpdateData(options, downloads, &data, &error)) << error;
+  installerMd5_ = downloads.product.md5;
   vendor_sim::RegisterTelemetryServices(*sim_, recorder_, options);
   vendor_sim::RegisterUpdateService(*sim_, data);
-  vendor_sim::RegisterInstallerService(*sim_, installer, data.installerPaths);
+  vendor_sim::RegisterInstallerService(*sim_, downloads.product, data.installerPaths);
   // Answers the size at once, and a range only after kStallMs without a byte.
   sim_->Get(kStallPath, [this](const httplib::Request& request, httplib::Response& response) {
     if (request.method != "HEAD") {

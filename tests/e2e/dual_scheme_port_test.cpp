@@ -69,11 +69,12 @@ class DualSchemePortTest : public ::testing::Test {
     options.productDirs = {testing_support::FixtureProductDir()};
     server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
     std::string error;
-    vendor_sim::Installer installer;
+    vendor_sim::Downloads downloads;
     vendor_sim::UpdateData data;
-    ASSERT_TRUE(vendor_sim::LoadInstaller(options, &installer, &error)) << error;
-    ASSERT_TRUE(vendor_sim::LoadUpdateData(options, installer, &data, &error)) << error;
-    vendor_sim::RegisterInstallerService(*server_, installer, data.installerPaths);
+    ASSERT_TRUE(vendor_sim::LoadInstaller(options.installerPath, &downloads.product, &error))
+        << error;
+    ASSERT_TRUE(vendor_sim::LoadUpdateData(options, downloads, &data, &error)) << error;
+    vendor_sim::RegisterInstallerService(*server_, downloads.product, data.installerPaths);
     vendor_sim::RegisterUpdateService(*server_, data);
     ASSERT_TRUE(server_->Start(&error)) << error;
     ASSERT_EQ(server_->Ports().size(), 2u);
@@ -242,12 +243,10 @@ TEST_F(DualSchemePortTest, PortInUseFailsStartWithItsNumber) {
 }
 
 TEST_F(DualSchemePortTest, UnreadableInstallerIsRefusedWhenLoaded) {
-  vendor_sim::Options options;
   for (std::string path : {dir_.path() + "/missing.exe", dir_.path()}) {
-    options.installerPath = path;
     std::string error;
     vendor_sim::Installer installer;
-    EXPECT_FALSE(vendor_sim::LoadInstaller(options, &installer, &error)) << path;
+    EXPECT_FALSE(vendor_sim::LoadInstaller(path, &installer, &error)) << path;
     EXPECT_NE(error.find(path), std::string::npos) << error;
   }
 }

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -142,44 +143,60 @@ TEST(VendorSimProcess, ServesTheDemoInstallerByDefault) {
   EXPECT_EQ(sim.Stop(), 0);
 }
 
-// Every product folder of the tree in one stand-in: each product's downloader is answered as its
-// vendor-sim.json gives it, and its installer is served at the download paths it names.
+// Every product folder of the tree in one stand-in: each downloader is answered as its folder's
+// vendor-sim.json gives it, and the installer whose digest an entry names (the product's or the
+// companion programs') is served at the download paths it names.
 TEST(VendorSimProcess, AnswersEveryProductOfTheTreeFromItsFolder) {
   testing_support::TempDir dir;
   const std::string ca = dir.path() + "/ca.pem";
-  const std::string installer = testserver::TestServer::RandomBytes(32 * 1024, 9);
-  std::ofstream(dir.path() + "/setup.exe", std::ios::binary) << installer;
-  std::vector<std::string> arguments = {"--port", "0",           "--ca-out",
-                                        ca,       "--installer", dir.path() + "/setup.exe"};
-  std::vector<Json::Value> products;
+  const std::map<std::string, std::string> served = {
+      {"{md5}", testserver::TestServer::RandomBytes(32 * 1024, 9)},
+      {"{companion_md5}", testserver::TestServer::RandomBytes(16 * 1024, 10)}};
+  std::ofstream(dir.path() + "/setup.exe", std::ios::binary) << served.at("{md5}");
+  std::ofstream(dir.path() + "/companion.exe", std::ios::binary) << served.at("{companion_md5}");
+  std::vector<std::string> arguments = {"--port",      "0",
+                                        "--ca-out",    ca,
+                                        "--installer", dir.path() + "/setup.exe",
+                                        "--companion", dir.path() + "/companion.exe"};
+  Json::Value downloaders(Json::objectValue);
+  int products = 0;
   for (const auto& folder :
        std::filesystem::directory_iterator(testing_support::SourceDir() + "/products")) {
     std::ifstream in(folder.path() / "vendor-sim.json");
     Json::Value data;
     if (!in || !Json::parseFromStream(Json::CharReaderBuilder(), in, &data, nullptr)) continue;
     arguments.insert(arguments.end(), {"--product", folder.path().string()});
-    products.push_back(data["downloaders"]);
+    for (const std::string& id : data["downloaders"].getMemberNames()) {
+      downloaders[id] = data["downloaders"][id];
+    }
+    ++products;
   }
-  ASSERT_GE(products.size(), 2u) << "the tree holds two products";
+  ASSERT_GE(products, 2) << "the tree holds two products";
   SimProcess sim(arguments);
   int port = 0;
   std::string line = sim.Line();
   ASSERT_EQ(std::sscanf(line.c_str(), "vendor-sim: http://127.0.0.1:%d", &port), 1) << line;
   const std::string base = "https://127.0.0.1:" + std::to_string(port);
-  for (const Json::Value& downloaders : products) {
-    for (const std::string& id : downloaders.getMemberNames()) {
-      const Json::Value& entry = downloaders[id];
-      Fetched answer = Fetch(base + "/queryDownloader?SoftWareID=" + id, Trusting(ca));
-      ASSERT_EQ(answer.code, CURLE_OK);
-      EXPECT_EQ(Field(answer.body, "Software_name"), entry["Software_name"].asString()) << id;
-      EXPECT_EQ(Field(answer.body, "Md5"), Md5Hex(installer)) << id;
-      std::string extra = entry["Extra_download_url"].asString();
-      ASSERT_EQ(extra.rfind("{https}/", 0), 0u) << extra;
-      Fetched served = Fetch(base + extra.substr(7), Trusting(ca));
-      ASSERT_EQ(served.code, CURLE_OK) << extra;
-      EXPECT_TRUE(served.body == installer) << extra << ": " << served.body.size() << " bytes";
+  int servedUrls = 0;
+  for (const std::string& id : downloaders.getMemberNames()) {
+    const Json::Value& entry = downloaders[id];
+    Fetched answer = Fetch(base + "/queryDownloader?SoftWareID=" + id, Trusting(ca));
+    ASSERT_EQ(answer.code, CURLE_OK);
+    EXPECT_EQ(Field(answer.body, "Software_name"), entry["Software_name"].asString()) << id;
+    auto file = served.find(entry["Md5"].asString());
+    if (file == served.end()) continue;
+    EXPECT_EQ(Field(answer.body, "Md5"), Md5Hex(file->second)) << id;
+    for (const char* name : {"Download_url", "Extra_download_url"}) {
+      std::string url = entry[name].asString();
+      size_t path = url.find("}/");
+      if (url.empty() || url[0] != '{' || path == std::string::npos) continue;
+      Fetched fetched = Fetch(base + url.substr(path + 1), Trusting(ca));
+      ASSERT_EQ(fetched.code, CURLE_OK) << url;
+      EXPECT_TRUE(fetched.body == file->second) << id << " " << url;
+      ++servedUrls;
     }
   }
+  EXPECT_GE(servedUrls, 2 * products + 2) << "each product's two links and two companions'";
   EXPECT_EQ(sim.Stop(), 0);
 }
 

@@ -23,12 +23,12 @@ std::string Md5Hex(const std::string& bytes) {
 
 }  // namespace
 
-bool LoadInstaller(const Options& options, Installer* installer, std::string* error) {
-  if (options.installerPath.empty()) return true;
+bool LoadInstaller(const std::string& path, Installer* installer, std::string* error) {
+  if (path.empty()) return true;
   std::error_code ignored;
-  std::ifstream in(options.installerPath, std::ios::binary);
-  if (!std::filesystem::is_regular_file(options.installerPath, ignored) || !in) {
-    *error = "cannot read the installer " + options.installerPath;
+  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::is_regular_file(path, ignored) || !in) {
+    *error = "cannot read the installer " + path;
     return false;
   }
   auto bytes = std::make_shared<const std::string>(std::istreambuf_iterator<char>(in),

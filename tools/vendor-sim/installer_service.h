@@ -1,16 +1,14 @@
-// The product installer of the vendor stand-in, on every port and both schemes, at the paths
-// of the download addresses of the products it answers for (UpdateData::installerPaths).
-// Each answers the bytes of Options::installerPath as a file server does: whole, or
-// one byte range ("Range: bytes=a-b" or "a-") as 206, or 416; HEAD alike. The file
-// is read once, by LoadInstaller. Without an installer file the paths stay unrouted
-// (404).
+// The installers of the vendor stand-in (the product's and the companion programs'), on every
+// port and both schemes, at the paths of the download addresses of the products it answers for
+// (UpdateData). Each answers the bytes of its file as a file server does: whole, or one byte
+// range ("Range: bytes=a-b" or "a-") as 206, or 416; HEAD alike. A file is read once, by
+// LoadInstaller. Without a file its paths stay unrouted (404).
 #pragma once
 
 #include <memory>
 #include <set>
 #include <string>
 
-#include "options.h"
 #include "server.h"
 
 namespace vendor_sim {
@@ -22,9 +20,9 @@ struct Installer {
   std::string md5;
 };
 
-// Reads Options::installerPath; false (with a message in *error) when it is given
-// but cannot be read.
-bool LoadInstaller(const Options& options, Installer* installer, std::string* error);
+// Reads the installer at `path` (empty: none); false (with a message in *error) when it is
+// given but cannot be read.
+bool LoadInstaller(const std::string& path, Installer* installer, std::string* error);
 
 // Routes `installer` at `paths`; without bytes nothing is routed.
 void RegisterInstallerService(Server& server, const Installer& installer,

@@ -1,12 +1,13 @@
 // vendor-sim: the local stand-in for the vendor's outside services, on 127.0.0.1.
 //
-//   vendor-sim [--port N]... [--product DIR]... [--data-dir DIR] [--ca-out FILE] [--installer FILE]
+//   vendor-sim [--port N]... [--product DIR]... [--data-dir DIR] [--ca-out FILE]
+//              [--installer FILE] [--companion FILE]
 //
 // Each port speaks both HTTP and HTTPS; without --port the stand-in listens on the
-// ports of the build's `local` preset; without --installer it serves the build's
-// signed demo installer (tools/demo-product), at the download paths of each --product folder's
-// vendor-sim.json (update_data.h). Prints one line per port with its two base
-// addresses, then serves until SIGINT or SIGTERM.
+// ports of the build's `local` preset; without --installer and --companion it serves the
+// build's signed demo installers of the product and of a companion program (tools/demo-product),
+// at the download paths of each --product folder's vendor-sim.json (update_data.h). Prints one line
+// per port with its two base addresses, then serves until SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
@@ -25,16 +26,18 @@ namespace {
 
 bool RegisterServices(vendor_sim::Server& server, vendor_sim::Recorder& recorder,
                       const vendor_sim::Options& options, std::string* error) {
-  vendor_sim::Installer installer;
+  vendor_sim::Downloads downloads;
   vendor_sim::UpdateData data;
-  if (!vendor_sim::LoadInstaller(options, &installer, error) ||
-      !vendor_sim::LoadUpdateData(options, installer, &data, error)) {
+  if (!vendor_sim::LoadInstaller(options.installerPath, &downloads.product, error) ||
+      !vendor_sim::LoadInstaller(options.companionPath, &downloads.companion, error) ||
+      !vendor_sim::LoadUpdateData(options, downloads, &data, error)) {
     return false;
   }
   vendor_sim::RegisterControl(server, recorder, options);
   vendor_sim::RegisterTelemetryServices(server, recorder, options);
   vendor_sim::RegisterUpdateService(server, data);
-  vendor_sim::RegisterInstallerService(server, installer, data.installerPaths);
+  vendor_sim::RegisterInstallerService(server, downloads.product, data.installerPaths);
+  vendor_sim::RegisterInstallerService(server, downloads.companion, data.companionPaths);
   return true;
 }
 

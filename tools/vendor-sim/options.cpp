@@ -7,6 +7,7 @@
 namespace vendor_sim {
 
 const char kDemoInstallerPath[] = DL_DEMO_INSTALLER;
+const char kDemoCompanionPath[] = DL_DEMO_COMPANION;
 
 namespace {
 
@@ -22,18 +23,17 @@ bool ParsePort(const char* text, int* port) {
 
 const char kUsage[] =
     "usage: vendor-sim [--port N]... [--product DIR]... [--data-dir DIR] [--ca-out FILE]\n"
-    "                  [--installer FILE]\n";
+    "                  [--installer FILE] [--companion FILE]\n";
 
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
-  static const option kOptions[] = {{"port", required_argument, nullptr, 'p'},
-                                    {"data-dir", required_argument, nullptr, 'd'},
-                                    {"ca-out", required_argument, nullptr, 'c'},
-                                    {"installer", required_argument, nullptr, 'i'},
-                                    {"product", required_argument, nullptr, 'r'},
-                                    {"help", no_argument, nullptr, 'h'},
-                                    {}};
+  static const option kOptions[] = {
+      {"port", required_argument, nullptr, 'p'},    {"data-dir", required_argument, nullptr, 'd'},
+      {"ca-out", required_argument, nullptr, 'c'},  {"installer", required_argument, nullptr, 'i'},
+      {"product", required_argument, nullptr, 'r'}, {"companion", required_argument, nullptr, 'o'},
+      {"help", no_argument, nullptr, 'h'},          {}};
   std::vector<int> ports;
   options->installerPath = kDemoInstallerPath;
+  options->companionPath = kDemoCompanionPath;
   optind = 0;  // a fresh scan, also when a test parses twice in one process
   opterr = 0;  // the error is reported with the usage
   for (int opt; (opt = getopt_long(argc, argv, ":", kOptions, nullptr)) != -1;) {
@@ -54,6 +54,9 @@ bool ParseOptions(int argc, char** argv, Options* options, std::string* error) {
         break;
       case 'i':
         options->installerPath = optarg;
+        break;
+      case 'o':
+        options->companionPath = optarg;
         break;
       case 'h':
         options->help = true;

@@ -29,16 +29,21 @@ struct Options {
   std::string caOutPath;
   // The product installer served under its download paths; empty: none.
   std::string installerPath;
+  // The installer served for every companion program; empty: none.
+  std::string companionPath;
   // --help: print kUsage and start nothing.
   bool help = false;
 };
 
-// The signed demo installer of the product this build is for (tools/demo-product).
+// The signed demo installers of the product this build is for and of its companion programs
+// (tools/demo-product).
 extern const char kDemoInstallerPath[];
+extern const char kDemoCompanionPath[];
 
-// Parses "[--port N]... [--product DIR]... --data-dir DIR --ca-out FILE --installer FILE".
-// Without any --port the stand-in listens on kLocalPresetPorts; without --installer it serves
-// kDemoInstallerPath ("--installer ''" serves none). False (with a message in *error) on an
+// Parses "[--port N]... [--product DIR]... --data-dir DIR --ca-out FILE --installer FILE
+// --companion FILE". Without any --port the stand-in listens on kLocalPresetPorts; without
+// --installer it serves kDemoInstallerPath, without --companion kDemoCompanionPath (an empty
+// value serves none). False (with a message in *error) on an
 // unknown option or a bad value; --help sets `help` and stops there.
 bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
 

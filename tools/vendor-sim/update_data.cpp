@@ -9,14 +9,6 @@
 namespace vendor_sim {
 namespace {
 
-UpdateData::Children Companion(const std::string& id) {
-  return UpdateData::Children{
-      {"Downloader_id", id},
-      {"Software_name", "Velmora Companion " + id},
-      {"Download_url", "{https}/downloads/companion/companion_" + id + ".exe"},
-  };
-}
-
 bool IsStringMap(const Json::Value& value) {
   if (!value.isObject()) return false;
   for (const std::string& name : value.getMemberNames()) {
@@ -36,14 +28,23 @@ std::string LocalPath(const std::string& url) {
   return {};
 }
 
-void AddInstallerPaths(const UpdateData::Children& entry, std::set<std::string>* paths) {
+// The paths of the installer an entry is answered with the digest of.
+void AddInstallerPaths(const UpdateData::Children& entry, UpdateData* data) {
   auto md5 = entry.find("Md5");
-  if (md5 == entry.end() || md5->second != "{md5}") return;
+  if (md5 == entry.end()) return;
+  std::set<std::string>* paths = md5->second == "{md5}"             ? &data->installerPaths
+                                 : md5->second == "{companion_md5}" ? &data->companionPaths
+                                                                    : nullptr;
+  if (!paths) return;
   for (const char* name : {"Download_url", "Extra_download_url"}) {
     auto url = entry.find(name);
     std::string path = url == entry.end() ? std::string() : LocalPath(url->second);
     if (!path.empty()) paths->insert(path);
   }
+}
+
+std::string SizeText(const Installer& installer) {
+  return installer.bytes ? std::to_string(installer.bytes->size()) : std::string();
 }
 
 // A product folder's file must exist and names where the installer is served; the data
@@ -72,7 +73,7 @@ bool Merge(const Json::Value& root, File file, UpdateData* data, std::string* fa
     for (const std::string& name : downloaders[id].getMemberNames()) {
       children[name] = downloaders[id][name].asString();
     }
-    if (file == File::kProduct) AddInstallerPaths(children, &data->installerPaths);
+    if (file == File::kProduct) AddInstallerPaths(children, data);
   }
   for (const std::string& id : crossEnd.getMemberNames()) {
     if (!crossEnd[id].isInt()) {
@@ -111,12 +112,13 @@ bool MergeFile(const std::string& path, File file, UpdateData* data, std::string
 
 }  // namespace
 
-bool LoadUpdateData(const Options& options, const Installer& installer, UpdateData* data,
+bool LoadUpdateData(const Options& options, const Downloads& downloads, UpdateData* data,
                     std::string* error) {
   *data = UpdateData{};
-  for (const char* id : {"302", "303", "304", "305"}) data->downloaders[id] = Companion(id);
-  data->installerMd5 = installer.md5;
-  if (installer.bytes) data->installerSize = std::to_string(installer.bytes->size());
+  data->downloadFields = {{"{md5}", downloads.product.md5},
+                          {"{size}", SizeText(downloads.product)},
+                          {"{companion_md5}", downloads.companion.md5},
+                          {"{companion_size}", SizeText(downloads.companion)}};
   for (const std::string& folder : options.productDirs) {
     if (!MergeFile(folder + "/" + kProductDataFile, File::kProduct, data, error)) return false;
   }

@@ -20,10 +20,11 @@ std::string Expand(const Server& server, const UpdateData& data, std::string tex
       {"{https}", server.HttpsBase()},
       {"{http}", server.HttpBase()},
       {"{cdn}", "http://dl.localhost:" + std::to_string(server.HttpPort())},
-      {"{md5}", data.installerMd5},
-      {"{size}", data.installerSize},
   };
   for (const auto& [name, value] : fields) text = ReplaceAll(std::move(text), name, value);
+  for (const auto& [name, value] : data.downloadFields) {
+    text = ReplaceAll(std::move(text), name, value);
+  }
   return text;
 }
 
