@@ -113,7 +113,7 @@ class InstallWorkerTest : public WorkerFixture {
     fault.kind = vendor_sim::FaultKind::kStatus;
     fault.status = status;
     if (attempts > 0) fault.times = attempts * 5;
-    recorder_.SetFault(testing_support::kFixtureExtraPath, fault);
+    recorder_.SetFault(testing_support::FixtureExtraPath(), fault);
   }
 
  protected:
@@ -189,7 +189,7 @@ TEST_F(InstallWorkerTest, FirstAttemptSuccessHandsTheInstallerOver) {
   EXPECT_TRUE(boxKinds_.empty());
   EXPECT_EQ(log_.Starting(" Speed-Test Totally Take ").size(), 1u);
   EXPECT_TRUE(log_.Has(" Download Totally Takes about " + bucket + " And Send To Server"));
-  EXPECT_TRUE(log_.Has(" UrlUsed: " + Https() + testing_support::kFixtureExtraPath));
+  EXPECT_TRUE(log_.Has(" UrlUsed: " + Https() + testing_support::FixtureExtraPath()));
   EXPECT_TRUE(log_.Starting(" The Retry Frequency is: ").empty());
   EXPECT_EQ(window->windowState().installStarted, true);
   auto* bar = dynamic_cast<ui::Progress*>(window->FindControl(L"install_progress"));
@@ -310,7 +310,7 @@ TEST_F(InstallWorkerTest, RequestLimitSwitchesOnceToTheOtherSource) {
   auto window = Open();
   RunAttempt(*window);
 
-  std::string other = Http() + testing_support::kFixtureExtraPath;
+  std::string other = Http() + testing_support::FixtureExtraPath();
   EXPECT_TRUE(log_.Has(" Use New Url: " + other));
   ASSERT_EQ(handovers_.size(), 1u);
   EXPECT_TRUE(handovers_[0].bytes == installerBytes_);
@@ -325,7 +325,7 @@ TEST_F(InstallWorkerTest, RequestLimitSwitchesOnceToTheOtherSource) {
 TEST_F(InstallWorkerTest, PackageOnlyEndsAfterTheDownload) {
   // No ".exe" at the end of the record's link: package-only mode, same bytes.
   SetProductField("Extra_download_url",
-                  std::string("{https}") + testing_support::kFixtureExtraPath + "?package");
+                  std::string("{https}") + testing_support::FixtureExtraPath() + "?package");
   auto window = Open();
   RunAttempt(*window);
 

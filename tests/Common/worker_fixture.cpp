@@ -145,7 +145,7 @@ void WorkerFixture::StartSim() {
   WriteBytes(root_.path() + "/sim/" + vendor_sim::kUpdateDataFile, json + "}");
 
   vendor_sim::Options options;
-  options.productDirs = {testing_support::FixtureProductDir()};
+  options.productDirs = testing_support::FixtureProductDirs();
   options.dataDir = root_.path() + "/sim";
   options.installerPath = installerFile_;
   sim_ = std::make_unique<vendor_sim::Server>(options, recorder_);

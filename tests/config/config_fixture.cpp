@@ -33,9 +33,9 @@ std::wstring ConfigEnv::Path(const std::string& relative) const {
   return platform::FromNativePath(root_.path() + "/" + relative);
 }
 
-UpdateSim::UpdateSim(const std::string& dataDir, const std::string& productDir) {
+UpdateSim::UpdateSim(const std::string& dataDir, const std::vector<std::string>& productDirs) {
   vendor_sim::Options options;
-  options.productDirs = {productDir};
+  options.productDirs = productDirs;
   options.dataDir = dataDir;
   server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
   vendor_sim::UpdateData data;

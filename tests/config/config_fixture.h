@@ -69,9 +69,10 @@ class ConfigEnv {
 // The vendor stand-in with the update service, started on free ports.
 class UpdateSim {
  public:
-  // Answers for the tests' own product (support/fixture_product.h), or for `productDir`.
-  explicit UpdateSim(const std::string& dataDir = std::string(),
-                     const std::string& productDir = testing_support::FixtureProductDir());
+  // Answers for the tests' product (support/fixture_product.h), or for `productDirs`.
+  explicit UpdateSim(
+      const std::string& dataDir = std::string(),
+      const std::vector<std::string>& productDirs = testing_support::FixtureProductDirs());
   ~UpdateSim();
   vendor_sim::Recorder& recorder() { return recorder_; }
   vendor_sim::Server& server() { return *server_; }

@@ -32,7 +32,7 @@ DoctorRun RunDoctor(const std::string& arguments) {
 
 // Of the product this build is for (a BuiltProduct test: scripts/test runs these for each product).
 TEST(BuiltProduct, DoctorPrintsWhatTheInstallerWouldDo) {
-  UpdateSim sim({}, testing_support::ProductFact("dir"));
+  UpdateSim sim({}, {testing_support::ProductFact("dir")});
   UpdateHosts hosts = sim.HttpsHosts();
   DoctorRun run =
       RunDoctor("--update-host " + hosts.primary + " --regional-host " + hosts.regional + " --ca " +

@@ -66,7 +66,7 @@ class DualSchemePortTest : public ::testing::Test {
     options.ports = {0, 0};
     options.firstByteTimeoutMs = firstByteTimeoutMs;
     options.installerPath = path;
-    options.productDirs = {testing_support::FixtureProductDir()};
+    options.productDirs = testing_support::FixtureProductDirs();
     server_ = std::make_unique<vendor_sim::Server>(options, recorder_);
     std::string error;
     vendor_sim::Downloads downloads;
@@ -107,8 +107,8 @@ TEST_F(DualSchemePortTest, EveryPortServesTheSamePathOverBothSchemes) {
   int https = 0;
   for (int port : server_->Ports()) {
     for (const Origin& origin : origins) {
-      for (const char* path :
-           {testing_support::kFixtureCdnPath, testing_support::kFixtureExtraPath}) {
+      for (const std::string& path :
+           {testing_support::FixtureCdnPath(), testing_support::FixtureExtraPath()}) {
         std::string url = Url(origin.scheme, origin.host, port, path);
         Fetched fetched = Fetch(url, Trusting());
         ASSERT_EQ(fetched.code, CURLE_OK) << url << ": " << curl_easy_strerror(fetched.code);
@@ -130,7 +130,7 @@ TEST_F(DualSchemePortTest, HttpsIsRefusedWithoutTheStandInsAuthority) {
   testserver::TestCa stranger;
   ASSERT_TRUE(testserver::TestCa::Make(other.path(), &stranger));
   std::string url =
-      Url("https", "127.0.0.1", server_->HttpPort(), testing_support::kFixtureCdnPath);
+      Url("https", "127.0.0.1", server_->HttpPort(), testing_support::FixtureCdnPath());
   EXPECT_NE(Fetch(url, e2e_test::Trusting(stranger.caFile)).code, CURLE_OK);
   EXPECT_TRUE(recorder_.All().empty());
 }
@@ -157,7 +157,7 @@ TEST_F(DualSchemePortTest, InstallerRangesOnBothSchemesOfOnePort) {
       FetchOptions options = Trusting();
       options.range = c.range;
       Fetched fetched =
-          Fetch(Url(scheme, "127.0.0.1", port, testing_support::kFixtureExtraPath), options);
+          Fetch(Url(scheme, "127.0.0.1", port, testing_support::FixtureExtraPath()), options);
       ASSERT_EQ(fetched.code, CURLE_OK) << scheme << " " << c.range;
       EXPECT_EQ(fetched.status, c.status) << scheme << " " << c.range;
       if (c.status == 206) {
@@ -198,13 +198,13 @@ TEST_F(DualSchemePortTest, SilentClientsHoldUpNoOneAndAreClosed) {
   options.timeoutMs = 2500;
   for (const char* scheme : {"http", "https"}) {
     Fetched fetched =
-        Fetch(Url(scheme, "127.0.0.1", port, testing_support::kFixtureCdnPath), options);
+        Fetch(Url(scheme, "127.0.0.1", port, testing_support::FixtureCdnPath()), options);
     EXPECT_EQ(fetched.code, CURLE_OK) << scheme << ": " << curl_easy_strerror(fetched.code);
     EXPECT_EQ(fetched.status, 200) << scheme;
   }
   EXPECT_FALSE(silent[0]->ClosedWithin(0)) << "closed before its time-out";
   for (auto& client : silent) EXPECT_TRUE(client->ClosedWithin(20000));
-  EXPECT_EQ(recorder_.To(testing_support::kFixtureCdnPath).size(), 2u);
+  EXPECT_EQ(recorder_.To(testing_support::FixtureCdnPath()).size(), 2u);
 }
 
 TEST_F(DualSchemePortTest, StopClosesConnectionsStillWaitingAndReleasesThePorts) {

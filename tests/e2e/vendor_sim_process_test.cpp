@@ -72,13 +72,21 @@ class SimProcess {
   FILE* output_ = nullptr;
 };
 
+// `arguments` with the tests' product folders, one --product each.
+std::vector<std::string> WithFixtureProducts(std::vector<std::string> arguments) {
+  for (const std::string& folder : testing_support::FixtureProductDirs()) {
+    arguments.insert(arguments.end(), {"--product", folder});
+  }
+  return arguments;
+}
+
 TEST(VendorSimProcess, WritesItsAuthorityAndServesTheInstallerOnEachPort) {
   testing_support::TempDir dir;
   const std::string installer = testserver::TestServer::RandomBytes(64 * 1024, 7);
   std::ofstream(dir.path() + "/setup.exe", std::ios::binary) << installer;
   const std::string ca = dir.path() + "/ca.pem";
-  SimProcess sim({"--port", "0", "--port", "0", "--product", testing_support::FixtureProductDir(),
-                  "--ca-out", ca, "--installer", dir.path() + "/setup.exe"});
+  SimProcess sim(WithFixtureProducts(
+      {"--port", "0", "--port", "0", "--ca-out", ca, "--installer", dir.path() + "/setup.exe"}));
   std::vector<int> ports;
   for (int i = 0; i < 2; ++i) {
     int http = 0, https = 0;
@@ -93,7 +101,7 @@ TEST(VendorSimProcess, WritesItsAuthorityAndServesTheInstallerOnEachPort) {
   for (int port : ports) {
     for (const char* scheme : {"http", "https"}) {
       std::string url = std::string(scheme) + "://127.0.0.1:" + std::to_string(port) +
-                        testing_support::kFixtureExtraPath;
+                        testing_support::FixtureExtraPath();
       Fetched fetched = Fetch(url, Trusting(ca));
       ASSERT_EQ(fetched.code, CURLE_OK) << url << ": " << curl_easy_strerror(fetched.code);
       EXPECT_TRUE(fetched.body == installer) << url << ": " << fetched.body.size() << " bytes";
@@ -127,13 +135,12 @@ TEST(VendorSimProcess, ServesTheDemoInstallerByDefault) {
   const std::string ca = dir.path() + "/ca.pem";
   const std::string demo = testing_support::ReadFileBytes(vendor_sim::kDemoInstallerPath);
   ASSERT_GT(demo.size(), 100000u) << vendor_sim::kDemoInstallerPath;
-  SimProcess sim(
-      {"--port", "0", "--product", testing_support::FixtureProductDir(), "--ca-out", ca});
+  SimProcess sim(WithFixtureProducts({"--port", "0", "--ca-out", ca}));
   int port = 0;
   std::string line = sim.Line();
   ASSERT_EQ(std::sscanf(line.c_str(), "vendor-sim: http://127.0.0.1:%d", &port), 1) << line;
   std::string base = "https://127.0.0.1:" + std::to_string(port);
-  Fetched installer = Fetch(base + testing_support::kFixtureExtraPath, Trusting(ca));
+  Fetched installer = Fetch(base + testing_support::FixtureExtraPath(), Trusting(ca));
   ASSERT_EQ(installer.code, CURLE_OK);
   EXPECT_TRUE(installer.body == demo) << installer.body.size() << " bytes";
   Fetched answer = Fetch(base + "/queryDownloader?SoftWareID=159", Trusting(ca));

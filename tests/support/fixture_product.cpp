@@ -1,17 +1,17 @@
 #include "support/fixture_product.h"
 
+#include <regex>
 #include <span>
 #include <utility>
 #include <vector>
 
+#include "config/configure_file_labels.h"
 #include "platform/zip_archive.h"
 #include "support/test_env.h"
 #include "support/zip_fixture.h"
 
 namespace testing_support {
 namespace {
-
-constexpr const char kConfigureEntry[] = "configure/configure.xml";
 
 // The linked skin archive with the fixture's configuration file in place of the product's.
 std::string RepackedSkin(std::span<const unsigned char> linked) {
@@ -20,7 +20,7 @@ std::string RepackedSkin(std::span<const unsigned char> linked) {
   std::vector<std::pair<std::string, std::string>> entries;
   for (const std::string& name : archive->EntryNames()) {
     std::string content;
-    if (name == kConfigureEntry) {
+    if (name == ConfigureFileLabels::kEntryName) {
       content = FixtureConfigureXml();
     } else if (!archive->ReadEntry(name, &content)) {
       continue;
@@ -30,12 +30,32 @@ std::string RepackedSkin(std::span<const unsigned char> linked) {
   return MakeZip(entries);
 }
 
+// The path part of the URL a label of the configuration file holds; empty when it holds none.
+std::string PathOfUrlLabel(const std::string& xml, const std::string& label) {
+  std::smatch found;
+  const std::regex url("name=\"" + label + "\" text=\"[a-z]+://[^/\"]+(/[^\"]*)\"");
+  return std::regex_search(xml, found, url) ? found[1].str() : std::string();
+}
+
 }  // namespace
 
-std::string FixtureProductDir() { return SourceDir() + "/tests/support/fixture-product"; }
+std::vector<std::string> FixtureProductDirs() {
+  return {SourceDir() + "/products/velmora", SourceDir() + "/tests/support/fixture-product"};
+}
 
 std::string FixtureConfigureXml() {
-  return ReadFileBytes(BinaryDir() + "/fixture-product/configure.xml");
+  static const std::string text = ReadFileBytes(BinaryDir() + "/fixture-product/configure.xml");
+  return text;
+}
+
+std::string FixtureCdnPath() {
+  static const std::string path = PathOfUrlLabel(FixtureConfigureXml(), "Download_url");
+  return path;
+}
+
+std::string FixtureExtraPath() {
+  static const std::string path = PathOfUrlLabel(FixtureConfigureXml(), "Extra_download_url");
+  return path;
 }
 
 std::unique_ptr<platform::Resources> FixtureProductResources() {

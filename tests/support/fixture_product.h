@@ -1,22 +1,25 @@
-// The product the tests of the program run with, whichever product the build is for: its
-// configuration file (tests/support/fixture-product/configure, built with the build's hosts)
-// in place of the product's in the build's skin archive, and its answers for the vendor
-// stand-in (that folder's vendor-sim.json: downloader 159, the installer at kFixtureCdnPath
-// and kFixtureExtraPath, a portal page). Its values are the tests' own.
+// The product the tests of the program run with, whichever product the build is for: the
+// shipped product's data (products/velmora) — its configuration file, built with the build's
+// hosts, in place of the built product's in the skin archive, and its answers for the vendor
+// stand-in — with the tests' own companion programs (tests/support/fixture-product).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/resources.h"
 
 namespace testing_support {
 
-inline constexpr const char kFixtureCdnPath[] = "/velmora/screenrecorder_velmora.exe";
-inline constexpr const char kFixtureExtraPath[] = "/downloads/extra/screenrecorder_velmora.exe";
+// The folders to hand the stand-in as product folders (Options::productDirs, one --product
+// each).
+std::vector<std::string> FixtureProductDirs();
 
-// The folder to hand the stand-in as a product folder (Options::productDirs, --product).
-std::string FixtureProductDir();
+// The paths the stand-in serves the product's installer at: those of the configuration file's
+// Download_url and Extra_download_url.
+std::string FixtureCdnPath();
+std::string FixtureExtraPath();
 
 // The configuration file, as the archive carries it.
 std::string FixtureConfigureXml();

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "platform/paths.h"
@@ -119,11 +120,18 @@ std::string ProductAnswer(const std::string& field) {
 }
 
 std::string ProductFact(const std::string& key) {
-  std::ifstream facts(BinaryDir() + "/product.env");
-  for (std::string line; std::getline(facts, line);) {
-    if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-  }
-  return {};
+  // Read once: the installer-process tests ask while they poll.
+  static const std::map<std::string, std::string> facts = [] {
+    std::map<std::string, std::string> read;
+    std::ifstream file(BinaryDir() + "/product.env");
+    for (std::string line; std::getline(file, line);) {
+      size_t equals = line.find('=');
+      if (equals != std::string::npos) read[line.substr(0, equals)] = line.substr(equals + 1);
+    }
+    return read;
+  }();
+  auto found = facts.find(key);
+  return found == facts.end() ? std::string() : found->second;
 }
 
 }  // namespace testing_support
